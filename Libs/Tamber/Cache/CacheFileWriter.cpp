@@ -145,6 +145,45 @@ bool CacheManager::_writeItem(std::FILE* file, Container& item, const staticstri
     return _flushBuffer(file);
 }
 
+// The items of one entry; those that are no object are dropped from the tree.
+bool CacheManager::_writeItems(std::FILE* file, Container& items, const staticstring& serviceKey,
+                               const staticstring& actionKey, const staticstring& itemsKey, bool isPrecache)
+{
+    opening(m_writeBuffer, itemsKey, 3);
+    bool ok = _flushBuffer(file);
+    bool firstItem = true;
+    std::vector<staticstring> badItems;
+    for (auto item = items.begin(); ok && item != Container::end(); ++item) {
+        Container* itemContainer = item->isOfType(Container::T_Container) ? item->AsContainer() : nullptr;
+        if (itemContainer == nullptr) {
+            Logger::log(0,
+                        "CacheManager::_saveCache: Skipping write for service=%s action=%s item=%s because "
+                        "it's not a container",
+                        serviceKey.c_str(), actionKey.c_str(), item.key().c_str());
+            badItems.push_back(item.key());
+            continue;
+        }
+        bool pre = false;
+        if (!isPrecache && itemContainer->findBool(keys::k_preCache, pre) != Container::end() && pre)
+            continue;
+        if (childObject(*itemContainer, keys::k_cachedResponse) == nullptr) {
+            Logger::log(0,
+                        "CacheManager::_saveCache: Skipping write for service %s action %s items %s item "
+                        "%s because %s does not exist",
+                        serviceKey.c_str(), actionKey.c_str(), itemsKey.c_str(), item.key().c_str(),
+                        keys::k_cachedResponse.c_str());
+            continue;
+        }
+        if (!firstItem)
+            m_writeBuffer.appendBytes(",\n", 2);
+        firstItem = false;
+        ok = _writeItem(file, *itemContainer, item.key());
+    }
+    for (const staticstring& key : badItems)
+        items.erase(key);
+    return ok;
+}
+
 bool CacheManager::_writeService(std::FILE* file, Container& service, const staticstring& serviceKey, bool isPrecache)
 {
     opening(m_writeBuffer, serviceKey, 1);
@@ -197,38 +236,7 @@ bool CacheManager::_writeService(std::FILE* file, Container& service, const stat
                 ok = _flushBuffer(file);
                 continue;
             }
-            opening(m_writeBuffer, entry.key(), 3);
-            ok = _flushBuffer(file);
-            bool firstItem = true;
-            std::vector<staticstring> badItems;
-            for (auto item = entryContainer->begin(); ok && item != Container::end(); ++item) {
-                Container* itemContainer = item->isOfType(Container::T_Container) ? item->AsContainer() : nullptr;
-                if (itemContainer == nullptr) {
-                    Logger::log(0,
-                                "CacheManager::_saveCache: Skipping write for service=%s action=%s item=%s because "
-                                "it's not a container",
-                                serviceKey.c_str(), action.key().c_str(), item.key().c_str());
-                    badItems.push_back(item.key());
-                    continue;
-                }
-                bool pre = false;
-                if (!isPrecache && itemContainer->findBool(keys::k_preCache, pre) != Container::end() && pre)
-                    continue;
-                if (childObject(*itemContainer, keys::k_cachedResponse) == nullptr) {
-                    Logger::log(0,
-                                "CacheManager::_saveCache: Skipping write for service %s action %s items %s item "
-                                "%s because %s does not exist",
-                                serviceKey.c_str(), action.key().c_str(), entry.key().c_str(), item.key().c_str(),
-                                keys::k_cachedResponse.c_str());
-                    continue;
-                }
-                if (!firstItem)
-                    m_writeBuffer.appendBytes(",\n", 2);
-                firstItem = false;
-                ok = _writeItem(file, *itemContainer, item.key());
-            }
-            for (const staticstring& key : badItems)
-                entryContainer->erase(key);
+            ok = _writeItems(file, *entryContainer, serviceKey, action.key(), entry.key(), isPrecache);
             if (entryContainer->empty())
                 dropped.push_back(entry.key());
             else

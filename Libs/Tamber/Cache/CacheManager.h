@@ -87,6 +87,8 @@ private:
     void _mergePersistentCaches(Container& precache, Container& cache);
     bool _saveCache(const char* path, Container& tree, bool isPrecache);
     bool _writeService(std::FILE* file, Container& service, const staticstring& serviceKey, bool isPrecache);
+    bool _writeItems(std::FILE* file, Container& items, const staticstring& serviceKey, const staticstring& actionKey,
+                     const staticstring& itemsKey, bool isPrecache);
     bool _writeItem(std::FILE* file, Container& item, const staticstring& itemKey);
     bool _flushBuffer(std::FILE* file);
     void _fileError(const char* description, const char* fileName, std::FILE*& file);

@@ -82,6 +82,41 @@ void cachedLegalStep(uint32_t flags, int32_t& result, Container& response, Conta
 
 } // namespace
 
+SSO_API::LegalStepOutcome SSO_API::legalDocumentsStep(uint32_t flags, int32_t& result, bool& retryAsked, bool& asked,
+                                                      Container& answer, Container& response, Container& legalRecord,
+                                                      SSO_Listener* target)
+{
+    // The stored record is read into a scratch record: the logon's own stays as it is.
+    const SessionStatus kept = m_sessionStatus;
+    Container platformInfo;
+    readLegalInfo(flags, platformInfo, answer, legalRecord);
+    {
+        RecordLock hold(m_recordLock);
+        m_sessionStatus = kept;
+    }
+    bool legalAsked = false;
+    bool allAccepted = false;
+    bool optional = false;
+    string region;
+    answer.findString(staticstring::literal("region"), region);
+    const bool agreed =
+        ReadLegal(flags, legalAsked, allAccepted, optional, response, legalRecord, target, region, false);
+    if (dialogueAbandoned())
+        return kLegalAbandoned;
+    asked = asked || legalAsked;
+    retryAsked = agreed;
+    if (legalTextUnavailable)
+        return kLegalOffline;
+    if (optional) {
+        retryAsked = agreed && allAccepted;
+        if (result == 5 && intOf(response, "accountType") != 1)
+            result = 0;
+    } else if (agreed && writeLegalInfo(flags, true, answer, legalRecord)) {
+        saveClientSettings();
+    }
+    return kLegalDone;
+}
+
 SSO_API::LegalStepOutcome SSO_API::legalStep(uint32_t flags, int32_t& result, int32_t choice, int32_t& savedChoice,
                                              int32_t& retryReason, bool& retryAsked, Container& answer, Container& age,
                                              Container& response, Container& tosRecord, Container& legalRecord,
@@ -143,34 +178,10 @@ SSO_API::LegalStepOutcome SSO_API::legalStep(uint32_t flags, int32_t& result, in
                     return kLegalAbandoned;
             }
             if (retryAsked && documentCount > 0) {
-                // The stored record is read into a scratch record: the logon's own stays as it is.
-                const SessionStatus kept = m_sessionStatus;
-                Container platformInfo;
-                readLegalInfo(flags, platformInfo, answer, legalRecord);
-                {
-                    RecordLock hold(m_recordLock);
-                    m_sessionStatus = kept;
-                }
-                bool legalAsked = false;
-                bool allAccepted = false;
-                bool optional = false;
-                string region;
-                answer.findString(staticstring::literal("region"), region);
-                const bool agreed =
-                    ReadLegal(flags, legalAsked, allAccepted, optional, response, legalRecord, target, region, false);
-                if (dialogueAbandoned())
-                    return kLegalAbandoned;
-                asked = asked || legalAsked;
-                retryAsked = agreed;
-                if (legalTextUnavailable)
-                    return kLegalOffline;
-                if (optional) {
-                    retryAsked = agreed && allAccepted;
-                    if (result == 5 && intOf(response, "accountType") != 1)
-                        result = 0;
-                } else if (agreed && writeLegalInfo(flags, true, answer, legalRecord)) {
-                    saveClientSettings();
-                }
+                const LegalStepOutcome documents =
+                    legalDocumentsStep(flags, result, retryAsked, asked, answer, response, legalRecord, target);
+                if (documents != kLegalDone)
+                    return documents;
             }
         }
         if (!retryAsked) {

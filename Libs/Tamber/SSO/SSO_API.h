@@ -409,6 +409,10 @@ private:
     LegalStepOutcome legalStep(uint32_t flags, int32_t& result, int32_t choice, int32_t& savedChoice,
                                int32_t& retryReason, bool& retryAsked, Container& answer, Container& age,
                                Container& response, Container& tosRecord, Container& legalRecord, SSO_Listener* target);
+    // Its legal documents, once age and terms passed; kLegalDone lets the step go on.
+    LegalStepOutcome legalDocumentsStep(uint32_t flags, int32_t& result, bool& retryAsked, bool& asked,
+                                        Container& answer, Container& response, Container& legalRecord,
+                                        SSO_Listener* target);
     // A logon that a result 11 runs again runs once, whatever the service answers.
     int32_t m_logonDepth = 0;
     int32_t loadStringsBody(int32_t command, uint32_t flags, const char* locale);

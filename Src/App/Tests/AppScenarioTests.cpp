@@ -73,6 +73,7 @@
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Types/Math/HexMath.h"
@@ -2234,9 +2235,9 @@ TEST(AppScenario, GameViewScriptRunsWorldViewCommands)
             if (frame.number < 5)
                 return InGame::Stay;
             timeOfDay = WorldView_GetAmbientTimeOfDay();
-            clutterPlots[0] = WorldViewInternal::GetWorldViewState().clutterPlots.GetWidth();
-            clutterPlots[1] = WorldViewInternal::GetWorldViewState().clutterPlots.GetHeight();
-            clutterPatches = WorldViewInternal::GetWorldViewState().clutter.GetLiveCount();
+            clutterPlots[0] = WorldViewInternal::GetWorldViewState().clutter.Plots().GetWidth();
+            clutterPlots[1] = WorldViewInternal::GetWorldViewState().clutter.Plots().GetHeight();
+            clutterPatches = WorldViewInternal::GetWorldViewState().clutter.System().GetLiveCount();
             screenSpaceOverlay = app.GetRenderSettings() && app.GetRenderSettings()->screenSpaceOverlayEnabled;
             Events::Unsubscribe<UIEvent::DebugConsoleOutput>(listener);
             return InGame::Leave;

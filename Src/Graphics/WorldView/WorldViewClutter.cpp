@@ -1,6 +1,6 @@
 // The world view's clutter at creation: the system and its plot grid for the new map.
-#include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/WorldViewState.h"
 
@@ -31,8 +31,7 @@ void CreateClutter(WorldViewState& state)
     create.decalStores = &state.terrain.GetDecalStores();
     create.heights = state.terrain.GetHeightSampler().IsInitialized() ? &state.terrain.GetHeightSampler() : nullptr;
     create.fog = state.shared.plotVisibility;
-    state.clutter.Create(create);
-    state.clutterPlots.Init(info.mapWidth, info.mapHeight, info.mode == 1, &state.clutter);
+    state.clutter.Create(create, info.mapWidth, info.mapHeight, info.mode == 1);
 }
 
 void SetInitialClutterVisibility(WorldViewState& state, int32_t x, int32_t y, int32_t visibility)

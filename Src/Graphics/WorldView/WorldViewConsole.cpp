@@ -11,17 +11,19 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
-#include "Graphics/WorldView/Routes/RouteSystem.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
+#include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "KilnUI/Core/UIText.h"
@@ -244,7 +246,7 @@ void TimeOfDayCommand(const ConsoleLine& line, WorldViewState& state)
 
 void TerrainCommand(const ConsoleLine& line, WorldViewState& state)
 {
-    ::TerrainRenderer& renderer = state.terrainRenderer;
+    ::WorldViewTerrainRenderer& renderer = state.terrainRenderer;
     ::TerrainContext& terrain = state.terrain;
     if (line.Is(1, "quality"))
         renderer.ToggleFlags(::TerrainRenderer::kFlagPlainVariant);
@@ -487,7 +489,7 @@ void AmbientOcclusionTweak(const ConsoleLine& line, WorldViewState& state)
 void ClutterCommand(const ConsoleLine& line, WorldViewState& state)
 {
     if (line.Is(1, "log"))
-        state.clutterPlots.LogInstances();
+        state.clutter.LogInstances();
     if (line.Count() >= 3 && line.Is(1, "detail") && (line.Is(2, "low") || line.Is(2, "high")))
         state.clutter.SetDetail(line.Is(2, "high") ? 1 : 0);
 }

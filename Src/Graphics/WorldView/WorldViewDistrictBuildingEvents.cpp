@@ -4,8 +4,8 @@
 #include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
-#include "Graphics/WorldView/Routes/RouteSystem.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Platform/Log.h"
@@ -204,7 +204,7 @@ void WorldView_OnDistrictAddedToMap(const GameCoreEvent::DistrictAddedToMap::Dat
         state.landmarks.SetDistrictEraAndCulture(
             city, key, Translate().GetEraLandmarkArtEra(Field<int32_t>(record, kDistrictEraAt)),
             Translate().GetAurevantNameHash(Field<int32_t>(record, kDistrictAurevantAt)));
-        state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, true);
+        state.clutter.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, true);
         bool suppresses = false;
         if (WorldView_GetHost().GetPlotSuppressesDistrictEffect(PlotKeyX(key), PlotKeyY(key), suppresses) &&
             !suppresses)
@@ -245,7 +245,7 @@ void WorldView_OnDistrictRemovedFromMap(const GameCoreEvent::DistrictRemovedFrom
     if (Translate().GetDistrictLandmark(Field<int32_t>(record, kDistrictTypeAt)) != 0)
     {
         state.landmarks.RemoveDistrict(Field<uint64_t>(record, kDistrictCityAt), key);
-        state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, false);
+        state.clutter.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, false);
     }
     state.routes.SetPlotDistrict(key, false);
     state.units.SetPlotDistrict(0, key, 0, 0);

@@ -4,11 +4,12 @@
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/Scene/Lighting/TimeOfDay.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXModelVis.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/Log.h"
@@ -73,7 +74,7 @@ void ConfigureEffects(WorldViewState& state)
     state.effectArt.Load(&state.effects);
     state.effects.SetSwitchFlagsLookup(&SwitchFlagsOfHost);
     state.effects.SetTerrainHashLookup(&TerrainHashOfHost);
-    state.effects.SetDynamicLights(&state.dynLights);
+    state.effects.SetDynamicLights(&state.dynLights.System());
     state.effects.SetLightsOn(state.options.dynamicLightingEnabled);
     const bool particles = (state.effects.GetFlags() & Graphics::VisualEffectSystem::kParticlesReady) != 0;
     Platform::LogLinePrintf(u"Renderer.log",

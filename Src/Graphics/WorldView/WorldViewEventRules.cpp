@@ -4,7 +4,7 @@
 #include "Graphics/WorldView/Map/WorldViewHost.h"
 #include "App/Engine/TerrainHeightSampler.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
-#include "Graphics/WorldView/Landmarks/DynamicSystem.h"
+#include "Graphics/WorldView/Landmarks/WorldViewDynamicGeometry.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/WorldView/WorldViewState.h"
@@ -67,7 +67,7 @@ BuildingClass ClassifyBuilding(uint32_t buildingHash)
     const WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
     if (state.wonderMovies.HasWonderArt(buildingHash))
         return BuildingClass::kWonder;
-    if (state.dynamicSystem.IsWallBuilding(buildingHash))
+    if (state.dynamicGeometry.IsWallBuilding(buildingHash))
         return BuildingClass::kWall;
     return BuildingClass::kLandmark;
 }

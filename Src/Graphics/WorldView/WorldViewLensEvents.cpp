@@ -12,9 +12,11 @@
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
+#include "Graphics/WorldView/Overlays/LensModels/WorldViewLensModels.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/PathOverlay.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/WorldViewRangeArrows.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/RouteOverlay.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
@@ -101,7 +103,7 @@ LensModels::LensAreaRecord AreaOf(const void* record, const char* handler)
 }
 
 // The record's pairs to the range arrows.
-void AddRangeArrows(RangeArrows& arrows, const void* record, const char* handler)
+void AddRangeArrows(WorldViewRangeArrows& arrows, const void* record, const char* handler)
 {
     const LensModels::LensAreaRecord area = AreaOf(record, handler);
     RangeArrowPair pairs[LensModels::kMaxRecordLinks];
@@ -530,7 +532,7 @@ void WorldView_OnBeginWonderReveal(const LocalMachineEvent::BeginWonderReveal::D
     (void)record;
     WorldViewState& state = GetWorldViewState();
     state.units.BeginWonderReveal();
-    g_bYieldIconsHidden = state.lensModelSystem.IsLayerOn(kYieldIconsLayer);
+    g_bYieldIconsHidden = state.lensModels.IsLayerOn(kYieldIconsLayer);
     if (g_bYieldIconsHidden)
         state.lensModels.LayerOff(kYieldIconsLayer);
 }

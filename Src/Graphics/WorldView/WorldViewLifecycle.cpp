@@ -25,21 +25,20 @@
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/Sky.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/Scene/VisualEffectSystem/JointVisualizer.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
-#include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
 #include "Graphics/WorldView/Landmarks/DynamicManager.h"
-#include "Graphics/WorldView/Landmarks/DynamicSystem.h"
-#include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
-#include "Graphics/WorldView/Landmarks/FencingSystem.h"
-#include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtFields.h"
 #include "Graphics/WorldView/Landmarks/LandmarkDecals.h"
 #include "Graphics/WorldView/Landmarks/LandmarkModelVisRecords.h"
 #include "Graphics/WorldView/Landmarks/WorldView_DynGeoVisSystem.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFencing.h"
+#include "Graphics/WorldView/Landmarks/WorldViewGreatWall.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
@@ -55,28 +54,29 @@
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
+#include "Graphics/WorldView/Overlays/LensModels/WorldViewLensModels.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/Overlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/WorldView/Overlays/PathOverlay.h"
-#include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/WorldViewRangeArrows.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/RouteOverlay.h"
 #include "Graphics/WorldView/Overlays/VisualEffectOverlay.h"
-#include "Graphics/WorldView/Routes/RouteArtConsumer.h"
 #include "Graphics/WorldView/Routes/RouteBuildPlot.h"
-#include "Graphics/WorldView/Routes/RouteSystem.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
+#include "Graphics/WorldView/Routes/RouteDoodadVisuals.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/WorldViewFallout.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
-#include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
+#include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
@@ -85,6 +85,7 @@
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Graphics/WorldView/Map/WorldViewTranslate.h"
 #include "Events/Events_Base.h"
+#include "Graphics/WorldView/Landmarks/WorldViewDynamicGeometry.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/Log.h"
 #include "Platform/ProfileScope.h"
@@ -160,19 +161,19 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
     if (std::strcmp(system, "NaturalWonderContext") == 0)
         return &state.naturalWonderArt;
     if (std::strcmp(system, "ClutterSystem") == 0)
-        return &state.clutter;
+        return &state.clutter.ArtListener();
     if (std::strcmp(system, "LandmarkSystem") == 0)
         return &state.landmarks;
     if (std::strcmp(system, "FarmSystem") == 0)
-        return &state.farms;
+        return &state.farms.ArtListener();
     if (std::strcmp(system, "DynamicSystem") == 0)
-        return &state.dynamicSystem;
+        return &state.dynamicGeometry.ArtListener();
     if (std::strcmp(system, "WorldViewFog") == 0)
         return &state.fogArt;
     if (std::strcmp(system, "UnitContext") == 0)
         return &state.units;
     if (std::strcmp(system, "RouteSystem") == 0)
-        return &state.routes;
+        return &state.routes.ArtListener();
     if (std::strcmp(system, "WonderMovieSystem") == 0)
         return &state.wonderMovies.listener;
     if (std::strcmp(system, "VisualEffectArtConsumer") == 0)
@@ -278,8 +279,8 @@ ModelDrawSettings BuildDrawSettings(const WorldViewState& state, const GraphicsO
     h[S::kFogMeshHandleSet] = state.fowMeshVis.GetHandleSet();
     const WorldViewRenderTargets& targets = WorldView_GetRenderTargets();
     h[S::kFogMask] = targets.fowMask;
-    h[S::kLightIndexRanges] = state.lightResources.gridTexture;
-    h[S::kFlattenedLightInfo] = state.lightResources.lightBuffer;
+    h[S::kLightIndexRanges] = state.dynLights.GridTexture();
+    h[S::kFlattenedLightInfo] = state.dynLights.LightBuffer();
     h[S::kPrimaryOverlay] = targets.primaryOverlay;
     h[S::kScreenSpaceOverlay] = targets.screenSpaceOverlay;
     if (state.shared.fog)
@@ -290,9 +291,14 @@ ModelDrawSettings BuildDrawSettings(const WorldViewState& state, const GraphicsO
 
 void ShareDrawSettings(WorldViewState& state, const ModelDrawSettings& settings)
 {
-    ModelDrawSettingsHolder* const consumers[] = {
-        &UnitArtDefinitions::Get(), &state.clutterDefinitions, &state.landmarkArt, &state.farmArt,
-        &state.wonderMovies.art,    &state.effectArt,          &state.routeArt,    &state.dynamicArt};
+    ModelDrawSettingsHolder* const consumers[] = {&UnitArtDefinitions::Get(),
+                                                  &state.clutter.ArtDrawSettings(),
+                                                  &state.landmarkArt,
+                                                  &state.farms.ArtDrawSettings(),
+                                                  &state.wonderMovies.art,
+                                                  &state.effectArt,
+                                                  &state.routes.ArtDrawSettings(),
+                                                  &state.dynamicGeometry.ArtDrawSettings()};
     for (ModelDrawSettingsHolder* consumer : consumers)
         consumer->SetDrawSettings(settings);
 }
@@ -356,10 +362,10 @@ uint32_t RangeArrowHeadDrawOf(const void* headModel)
 
 void LoadLensModels(WorldViewState& state)
 {
-    if (!state.lensModels.Load(&state.lensModelSystem))
+    if (!state.lensModels.Load())
         Platform::LogLinePrintf(u"Renderer.log", "World view: the lens models could not load; they are not drawn\r\n");
     state.lensModels.SetDrawParts(&LensModelDrawPartsOf, nullptr);
-    state.lensModelSystem.SetVisibilitySource(&LensVisibilityAt, nullptr);
+    state.lensModels.SetVisibilitySource(&LensVisibilityAt, nullptr);
 }
 
 IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span<const char* const>& roots)
@@ -384,25 +390,25 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         std::span<const char* const> roots;
     } kReal[] = {
         {"IndirectGrid", &state.indirectGridSystem, kIndirectGrid},
-        {"AOSystem", &state.ambientOcclusion, kAOSystem},
+        {"AOSystem", &state.ambientOcclusion.Art(), kAOSystem},
         {"Terrain", &TerrainAssetManager::Get(), kTerrain},
         {"Water", &state.waterLibrary, kWater},
         {"Wave", &state.waves.Art(), kWave},
-        {"Clutter", &state.clutterDefinitions, kClutter},
+        {"Clutter", &state.clutter.Art(), kClutter},
         // Declares nothing yet: its art is not checked for unknown collections.
         {"Landmarks", &state.landmarkArt, {}},
         {"WonderMovie", &state.wonderMovies.art, kWonderMovie},
         {"Overlay", &state.overlayList, kOverlay},
-        {"Farms", &state.farmArt, kFarms},
-        {"DynamicGeometry", &state.dynamicArt, kDynamicGeometry},
+        {"Farms", &state.farms.Art(), kFarms},
+        {"DynamicGeometry", &state.dynamicGeometry.Art(), kDynamicGeometry},
         {"GameLighting", state.gameLighting, kGameLighting},
         {"Units", &UnitArtDefinitions::Get(), UnitArtDefinitions::RootCollections()},
-        {"WorldViewRoutes", &state.routeArt, WorldView::RouteArtConsumer::RootCollections()},
+        {"WorldViewRoutes", &state.routes.Art(), state.routes.ArtRootCollections()},
         // Reads the "Overlay" art's models and offsets, which the overlay list's file declares.
-        {"UILensAsset", &state.lensModelSystem, {}},
+        {"UILensAsset", &state.lensModels.Art(), {}},
         {"VFX", &state.effectArt, kVFX},
         // Reads the "Overlay" art's "RangeArrows" collection, which the overlay list's file declares.
-        {"RangeArrows", &state.rangeArrowArt, {}},
+        {"RangeArrows", &state.rangeArrows.Art(), {}},
         // Kept for the generic objects; it reads nothing.
         {"GenericObject", &WorldView_GetGenericObjectSystem().ArtConsumer(), {}},
     };
@@ -459,7 +465,7 @@ void LogFencesAndGreatWalls(const WorldViewState& state)
 
 void LogFarms(const WorldViewState& state)
 {
-    const WorldView::FarmTileGrid& tiles = state.farms.Context().tiles;
+    const WorldView::FarmTileGrid& tiles = state.farms.Tiles();
     Platform::LogLinePrintf(u"Renderer.log", " Farms: tile grid %d x %d, seed %u, %u farms added\r\n", tiles.width,
                             tiles.height, WorldView::kFarmTileSeed, state.farms.AddedCount());
     const WorldView::FarmTotals& totals = state.farms.Totals();
@@ -510,7 +516,7 @@ void RestoreFarms(WorldViewState& state, uint32_t worker)
     {
         const uint32_t game = catalog->GetTypeHash(kKindImprovements, i);
         const char* name = catalog->GetTypeName(kKindImprovements, i);
-        if (name && state.farmArt.IsFarm(game))
+        if (name && state.farms.IsFarm(game))
             farmTypes.emplace_back(Platform::HashString(name), game);
     }
     for (int32_t y = 0; y < state.createInfo.mapHeight && !farmTypes.empty(); ++y)
@@ -756,7 +762,6 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.visibilityGrid.LoadNoise(kVisibilityNoiseScale);
     state.blockers.Reset();
     state.farms.Reset();
-    state.farmArt.Release();
 
     TerrainAssetManager::Get().LoadSetup(options.reducedTerrainMaterials, options.terrainQuality);
     state.waterLibrary.Detach(state.water);
@@ -765,7 +770,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.waves.Load(); // without the technique the waves are not drawn
     AttachEffectRegistries(state);
     state.fowMeshVis.CreateResources();
-    DynLightContext_CreateResources(state.lightResources);
+    state.dynLights.CreateResources();
     for (CultureBordersOverlay* overlay : BorderOverlays(state))
         overlay->Init();
     BuildBorderDrawResources(state.borderResources);
@@ -790,10 +795,10 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.overlayList.Register(overlays, static_cast<uint32_t>(std::size(overlays)));
     state.overlayList.SetTargetTexture(WorldView_GetRenderTargets().primaryOverlay);
 
-    state.lensModelSystem.Init();
-    state.lensModelSystem.Load();
-    state.rangeArrowArt.Init();
-    state.rangeArrowArt.Load();
+    state.lensModels.InitSystem();
+    state.lensModels.LoadSystem();
+    state.rangeArrows.InitArt();
+    state.rangeArrows.LoadArt();
     if (state.shared.fog)
     {
         state.shared.fog->Release();
@@ -808,7 +813,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.overlayRenderer.Init(&state.overlayList, 8191, OverlayRenderer::kMaxViews);
     LoadLensModels(state);
     state.sky = &Sky::Get();
-    if (!state.rangeArrows.Load(&state.rangeArrowArt))
+    if (!state.rangeArrows.Load())
         Platform::LogLinePrintf(u"Renderer.log", "World view: the range arrows could not load; they are not drawn\r\n");
     state.rangeArrows.SetHeadDraw(&RangeArrowHeadDrawOf);
 
@@ -816,18 +821,13 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
 
     state.landmarks.Load(&state.landmarkArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
     state.landmarks.RegisterAssetClasses(&state.landmarkArt, {}, {});
-    state.farmArt.Load(kFarmPlotSize, WorldView::LandmarkFarmModelReader(state.landmarkArt));
-    state.farms.Load(&state.farmArt, &state.worldVis, &state.fowMeshVis, &state.blockers);
-    state.routes.Load(&state.routeArt.Data(), {RouteTypeHash, nullptr}, &state.plotGrid, &state.featureGrid,
-                      &state.blockers);
-    state.routes.RegisterShaderSets(Graphics::GetShaderSetRegistry());
+    state.farms.Load({kFarmPlotSize, &state.landmarkArt, &state.worldVis, &state.fowMeshVis, &state.blockers});
+    const WorldView::RouteTypeHashes routeTypes{RouteTypeHash, nullptr};
+    state.routes.Load(
+        {&routeTypes, &state.plotGrid, &state.featureGrid, &state.blockers, &Graphics::GetShaderSetRegistry()});
     state.wonderMovies.Load();
     // The walls read their models from the landmark library, which loads the "DynamicGeo" entries.
-    state.dynamicAssets.SetLibrary(&state.landmarkArt.Models());
-    state.dynamicArt.SetAssetReader(state.dynamicAssets.Reader());
-    state.dynamicSystem.Init();
-    state.dynamicSystem.Load({&state.worldVis, &state.fowMeshVis, &state.blockers, nullptr, &state.dynamicArt},
-                             WorldView::RendererSplineStateDevice());
+    state.dynamicGeometry.Load({&state.landmarkArt.Models(), &state.worldVis, &state.fowMeshVis, &state.blockers});
     state.ambientOcclusion.Init(options);
 
     ShareDrawSettings(state, BuildDrawSettings(state, options));
@@ -856,16 +856,12 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     }
 
     Platform::JobManager::Wait(&state.jobSet);
-    state.clutterDefinitions.RegisterModelLibrary();
-    state.clutter.Init();
     ClutterServices clutterServices;
-    clutterServices.definitions = &state.clutterDefinitions;
     clutterServices.models = &state.worldVis;
     clutterServices.fogMeshes = &state.fowMeshVis;
     clutterServices.blockers = &state.blockers;
     clutterServices.changes = &state.plotChangeMask;
-    state.clutter.Load(clutterServices);
-    state.clutter.SetDetail(static_cast<uint8_t>(options.clutterDetailLevel != 0));
+    state.clutter.Load(clutterServices, static_cast<uint8_t>(options.clutterDetailLevel != 0));
 
     state.units.Init();
     state.units.Load(&UnitArtDefinitions::Get(), &state.worldVis, &state.effects);
@@ -888,7 +884,7 @@ void WorldView_RegisterArtDefConsumers(ArtDefManager& manager)
         "Water",           "Wave",         "GameLighting",    "Overlay",     "UILensAsset", "VFX",
         "WorldViewRoutes", "IndirectGrid", "DynamicGeometry", "RangeArrows", "AOSystem",    "GenericObject"};
     UnitArtDefinitions::Get().RegisterModelLibrary();
-    state.routeArt.RegisterMaterialLibrary();
+    state.routes.RegisterArtMaterials();
     for (size_t i = 0; i < std::size(kConsumers); ++i)
     {
         std::span<const char* const> roots;
@@ -988,8 +984,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     lights.maxX = info.grid.boundsMax.x;
     lights.maxY = info.grid.boundsMax.y;
     lights.cellSize = 0.5f * static_cast<float>(info.plotWidth);
-    DynLightContext_Init(state.lightResources, &state.dynLights, lights,
-                         state.options.dynamicLightingEnabled ? 1u : 0u);
+    state.dynLights.Init(lights, state.options.dynamicLightingEnabled ? 1u : 0u);
     state.ambientOcclusion.SetHeightRange(info.grid.boundsMin.z, info.grid.boundsMax.z);
     DescribeTerrain(state);
     CreateWorldTerrain(state, info, worker);
@@ -1008,25 +1003,23 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
 
     CreateWorldWater(state, info, worker);
 
-    state.dynamicManager.Create(&state.dynamicSystem, {info.mapWidth, info.mapHeight, info.mode == 1},
-                                &state.featureGrid);
-    state.dynGeoVis.Link(&state.dynamicSystem);
+    state.dynamicGeometry.CreateManager(info.mapWidth, info.mapHeight, info.mode == 1, &state.featureGrid);
     state.fencing.Create({info.mapWidth, info.mapHeight, info.mode == 1}, &state.featureGrid,
-                         &state.terrain.GetHeightSampler(), &state.dynGeoVis);
+                         &state.terrain.GetHeightSampler(), &state.dynamicGeometry.Visuals());
     CreateWorldFog(state);
     CreateUnits(state, info);
-    state.dynamicSystem.Create();
+    state.dynamicGeometry.CreateSystem();
     Platform::LogLinePrintf(u"Renderer.log", " Dynamic geometry: %zu tower sets, %zu wall sets read\r\n",
-                            state.dynamicArt.GetTowerSetCount(), state.dynamicArt.GetWallSetCount());
+                            state.dynamicGeometry.TowerSetCount(), state.dynamicGeometry.WallSetCount());
     state.terrainFlatten.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     LandmarkCreateServices landmarkServices;
     landmarkServices.heights = &state.terrain.GetHeightSampler();
-    landmarkServices.routes = &state.routes;
+    landmarkServices.routes = &state.routes.System();
     landmarkServices.plotGrid = &state.plotGrid;
     landmarkServices.blockers = &state.blockers;
     landmarkServices.featureGrid = &state.featureGrid;
     landmarkServices.flatten = &state.terrainFlatten;
-    landmarkServices.dynamic = &state.dynamicManager;
+    landmarkServices.dynamic = &state.dynamicGeometry.Manager();
     {
         // The landmarks' ground decals: one bin about every two plots, as the clutter's.
         float bounds[4] = {info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y};
@@ -1040,11 +1033,10 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     WorldView::WorldInfo landmarkMap = WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight);
     landmarkMap.wrapX = info.mode == 1;
     state.landmarks.Create(landmarkMap, landmarkServices);
-    state.dynamicDecals.Init(landmarkServices.decalWorld, landmarkServices.decalColumns, landmarkServices.decalRows,
-                             landmarkServices.decalStores, "DynamicSystem");
-    state.dynamicSystem.SetDecals(&state.dynamicDecals);
+    state.dynamicGeometry.CreateDecals(landmarkServices.decalWorld, landmarkServices.decalColumns,
+                                       landmarkServices.decalRows, landmarkServices.decalStores);
     CreateFarms(state);
-    state.greatWall.Create(&state.dynGeoVis, {info.mapWidth, info.mapHeight, info.mode == 1},
+    state.greatWall.Create(&state.dynamicGeometry.Visuals(), {info.mapWidth, info.mapHeight, info.mode == 1},
                            &state.terrain.GetHeightSampler(), &state.featureGrid);
     {
         // The terrain of this map: its heights, and its water level for the bridges' ends.
@@ -1056,9 +1048,6 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
         };
         heights.context = &sampler;
         heights.waterHeight = sampler.GetWaterHeight();
-        state.routes.SetHeightSampler(heights);
-    }
-    {
         // The doodads' model record is the landmarks' parameter record, with their model entries.
         static_assert(sizeof(LandmarkParamVisRecord) == WorldView::kRouteDoodadRecordBytes);
         WorldView::RouteDoodadServices doodads;
@@ -1078,9 +1067,9 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
         doodads.decalTemplatesOf = [](void* templates, const LandmarkEntry& model, uint32_t& count) {
             return static_cast<LandmarkVisuals::LandmarkDecalTemplates*>(templates)->For(model, count);
         };
-        state.routes.SetDoodadServices(doodads);
+        state.routes.Create(
+            {info.mapWidth, info.mapHeight, info.mode == 1, &state.terrain.GetDecalStores(), &heights, &doodads});
     }
-    state.routes.Create(info.mapWidth, info.mapHeight, info.mode == 1, &state.terrain.GetDecalStores());
     // The movies' road points reach the routes through the plot registry's change buffer.
     state.wonderMovies.Start(state.worldVis, state.fowMeshVis, info.grid, info.mapWidth, info.mapHeight,
                              &state.featureGrid, &state.terrainFlatten,
@@ -1091,19 +1080,19 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     CreateVisibilityGrid(state, info);
 
     ConfigureEffects(state);
-    state.lensModelSystem.Create(LensLayoutOf(info));
+    state.lensModels.Create(LensLayoutOf(info));
     state.blockers.Init(
         {{info.grid.boundsMin.x, info.grid.boundsMin.y, info.grid.boundsMax.x, info.grid.boundsMax.y}, info.plotWidth});
-    state.rangeArrowArt.Create(info.grid.hexToWorld, info.mapWidth, info.mapHeight);
+    state.rangeArrows.CreateArt(info.grid.hexToWorld, info.mapWidth, info.mapHeight);
     state.plotChangeBuffer.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.plotGrid.Create(info.mapWidth, info.mapHeight, info.mode == 1);
     state.plotGrid.AddChangeBuffer(&state.plotChangeBuffer);
 
     AsyncUpdateSystems async;
-    async.farms = &state.farms;
+    async.farms = &state.farms.System();
     async.landmarks = &state.landmarks;
-    async.routes = &state.routes;
-    async.dynamicSystem = &state.dynamicSystem;
+    async.routes = &state.routes.System();
+    async.dynamicSystem = &state.dynamicGeometry.System();
     async.blockers = &state.blockers;
     async.plotGrid = &state.plotGrid;
     state.asyncUpdates.Create(info, async);
@@ -1213,13 +1202,12 @@ void WorldView_Shutdown()
 
     ReleasePlotData(state);
 
-    state.terrain.RemoveRenderer(state.terrainRenderer);
+    state.terrainRenderer.DetachFrom(state.terrain);
     state.terrain.ResetBakeCount();
     TerrainAssetManager::Get().ReleaseTerrain(state.terrain, worker);
     state.asyncUpdates.Release();
     state.units.Shutdown();
     state.clutter.Shutdown();
-    state.clutterPlots.Shutdown();
     // The scripted objects' visuals go before the vis systems and the effects.
     WorldView_GetGenericObjectSystem().Shutdown(worker);
     state.genericObjectDecals.ApplyPending();
@@ -1229,12 +1217,7 @@ void WorldView_Shutdown()
     LogFencesAndGreatWalls(state);
     state.greatWall.Shutdown();
     state.fencing.Shutdown();
-    state.dynGeoVis.Shutdown();
-    state.dynamicManager.Shutdown();
-    state.dynamicSystem.Shutdown(worker);
-    state.dynamicSystem.SetDecals(nullptr);
-    state.dynamicDecals.ApplyPending();
-    state.dynamicDecals.Shutdown();
+    state.dynamicGeometry.Shutdown(worker);
     state.terrainFlatten.Release();
     LogFarms(state);
     WorldView::SetFarmCullingVolumes(nullptr);
@@ -1273,14 +1256,14 @@ void WorldView_Shutdown()
     state.water.Release();
     if (state.shared.fog)
         state.shared.fog->Shutdown();
-    state.lensModelSystem.Shutdown();
+    state.lensModels.ShutdownSystem();
     state.waves.Shutdown();
     state.featureGrid.Shutdown();
-    state.rangeArrowArt.Shutdown();
+    state.rangeArrows.ShutdownArt();
     state.featurelineBlockers.Release();
     state.plotChangeMask.Free();
     state.fallout.Shutdown();
-    DynLightContext_Shutdown(&state.dynLights);
+    state.dynLights.Shutdown();
     state.indirectGridSystem.ReleaseGrid(state.indirectGrid);
     state.visibilityGrid.Destroy();
     state.created = false;
@@ -1294,16 +1277,13 @@ void WorldView_Unload()
     if (state.created)
         WorldView_Shutdown();
     Graphics::UnitPreview_Reset();
-    state.dynamicArt.Release();
-    state.dynamicAssets.Clear();
-    state.routeArt.Release();
-    state.routes.UnregisterShaderSets(Graphics::GetShaderSetRegistry());
+    state.dynamicGeometry.Unload();
+    state.routes.Unload(Graphics::GetShaderSetRegistry());
     state.landmarks.UnregisterAssetClasses(&state.landmarkArt);
     state.wonderMovies.system.UnregisterAssetClass();
     state.wonderMovies.assets.ClearDrawModels();
-    state.farmArt.Release();
-    state.clutterDefinitions.UnregisterModelLibrary();
-    state.clutter.Release();
+    state.farms.Unload();
+    state.clutter.Unload();
     state.waves.Unload();
     state.timeOfDay.Init();
     WorldView_GetGenericObjectSystem().Init();
@@ -1334,8 +1314,8 @@ void WorldView_Unload()
     ReleaseBorderDrawResources(state.borderResources);
     state.overlayList.Clear();
     state.fowMeshVis.ReleaseResources();
-    DynLightContext_ReleaseResources(state.lightResources);
-    state.rangeArrowArt.Init();
+    state.dynLights.ReleaseResources();
+    state.rangeArrows.InitArt();
     state.ambientOcclusion.Shutdown();
     Events::Unsubscribe<LocalMachineEvent::ResolutionChanged>(ResolutionListener());
     Platform::JobManager::DestroyJobSet(&state.jobSet);

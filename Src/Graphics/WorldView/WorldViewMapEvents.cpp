@@ -5,18 +5,17 @@
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
-#include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
-#include "Graphics/WorldView/Landmarks/FarmSystem.h"
-#include "Graphics/WorldView/Landmarks/FencingSystem.h"
-#include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFencing.h"
+#include "Graphics/WorldView/Landmarks/WorldViewGreatWall.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
+#include "Graphics/WorldView/Overlays/LensModels/WorldViewLensModels.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
-#include "Graphics/WorldView/Routes/RouteSystem.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/WorldViewFallout.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
@@ -135,7 +134,7 @@ WorldView::RouteEventData RouteOf(const void* record)
 
 void WorldView_SetPlotClutter(uint32_t wanted, uint64_t plotKey, int32_t layer, int32_t flag)
 {
-    ClutterPlotGrid& clutter = GetWorldViewState().clutterPlots;
+    WorldViewClutter& clutter = GetWorldViewState().clutter;
     const int64_t x = PlotKeyX(plotKey), y = PlotKeyY(plotKey);
     const uint32_t current = clutter.GetClutter(x, y, layer);
     if (current == wanted)
@@ -148,7 +147,7 @@ void WorldView_SetPlotClutter(uint32_t wanted, uint64_t plotKey, int32_t layer, 
 
 void WorldView_UpdatePlotClutterVisibility(uint64_t plotKey, int32_t visibility, int32_t layer)
 {
-    ClutterPlotGrid& clutter = GetWorldViewState().clutterPlots;
+    WorldViewClutter& clutter = GetWorldViewState().clutter;
     const int64_t x = PlotKeyX(plotKey), y = PlotKeyY(plotKey);
     if (clutter.GetClutter(x, y, layer) == 0 || visibility == 1)
         return;
@@ -242,7 +241,7 @@ void WorldView_OnImprovementAddedToMap(const GameCoreEvent::ImprovementAddedToMa
     state.routes.TouchPlot(key);
 
     const uint32_t hash = GameplayTypeHash(kKindImprovements, type);
-    if (state.farmArt.IsFarm(hash))
+    if (state.farms.IsFarm(hash))
     {
         state.farms.AddFarm(worker, key, hash);
         state.farms.SetOwner(worker, key, static_cast<uint32_t>(owner));
@@ -250,14 +249,14 @@ void WorldView_OnImprovementAddedToMap(const GameCoreEvent::ImprovementAddedToMa
         state.farms.SetResource(worker, key,
                                 GameplayTypeHash(kKindResources, Field<int32_t>(record, kImprovementResourceAt)));
         state.farms.SetState(worker, key, static_cast<uint8_t>(condition));
-        state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, true);
+        state.clutter.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, true);
     }
     if (const uint32_t wall = Translate().GetImprovementGreatWall(type))
     {
         state.greatWall.AddWall(key, wall);
         state.greatWall.SetOwner(key, static_cast<uint32_t>(owner));
         state.greatWall.SetState(key, static_cast<uint8_t>(condition));
-        state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, true);
+        state.clutter.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, true);
     }
     if (PlotLandmarkState* plot = LandmarkRecordOf(key))
     {
@@ -307,7 +306,7 @@ void WorldView_OnImprovementRemovedFromMap(const GameCoreEvent::ImprovementRemov
     WorldViewState& state = GetWorldViewState();
     const uint64_t key = PlotKeyAt(record, kLeadPlotAt);
     state.routes.TouchPlot(key);
-    state.clutterPlots.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, false);
+    state.clutter.SetSuppressed(PlotKeyX(key), PlotKeyY(key), 2, false);
     if (state.farms.HasFarm(key))
         state.farms.RemoveFarm(CallerWorkerIndex(), key);
     if (state.greatWall.HasWall(key))

@@ -1,10 +1,11 @@
 // The creation steps that turn the game's map into per-plot world-view data.
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/SplineClutter.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/Map/WorldViewHost.h"
-#include "Graphics/WorldView/Landmarks/FencingSystem.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFencing.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
@@ -237,7 +238,7 @@ void BuildTerrainDescription(WorldViewState& state)
 
     CreateClutter(state);
     const Engine::SplineSet splines(&state.terrain.GetFeatureLines());
-    state.splineClutterRuns = AddSplineClutter(splines, state.createInfo.grid, state.clutter);
+    state.splineClutterRuns = AddSplineClutter(splines, state.createInfo.grid, state.clutter.System());
 
     ApplyPlotOwnersVisibilityAndClutter(state, plots, grid);
 

@@ -16,18 +16,21 @@
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/Lighting/TimeOfDay.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/Scene/Sky.h"
 #include "Graphics/Scene/VisualEffectSystem/JointVisualizer.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
+#include "Graphics/WorldView/Overlays/LensModels/WorldViewLensModels.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
-#include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/WorldViewRangeArrows.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
-#include "Graphics/WorldView/Terrain/TerrainRenderer.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
+#include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXModelVis.h"
@@ -241,7 +244,7 @@ uint32_t FormatOf(uint16_t texture)
 uint32_t FrameConditions(const WorldViewState& state, const RenderView& view, const FrameTargets& targets)
 {
     const uint8_t* s = state.debugSwitches;
-    const AOSystem& ao = state.ambientOcclusion;
+    const WorldViewAmbientOcclusion& ao = state.ambientOcclusion;
     uint32_t c = 0;
     c |= s[kSwitchOverlays] ? kOverlay : 0u;
     c |= state.options.screenSpaceOverlayEnabled ? kScreen : 0u;
@@ -569,7 +572,7 @@ static_assert(sizeof(CascadeAORecord) == 112, "the AO light record of a cascade"
 void WriteCascadeRecords(WorldViewState& state, const RenderView& view)
 {
     const WorldViewRenderTargets& own = WorldView_GetRenderTargets();
-    AOSystem& ao = state.ambientOcclusion;
+    WorldViewAmbientOcclusion& ao = state.ambientOcclusion;
     const WorldGrid& grid = state.createInfo.grid;
     const float bounds[4] = {grid.boundsMin.x, grid.boundsMin.y, grid.boundsMax.x, grid.boundsMax.y};
     ao.SetBounds(grid.boundsMin.z, grid.boundsMax.z, bounds);

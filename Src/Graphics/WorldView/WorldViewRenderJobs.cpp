@@ -1,8 +1,8 @@
 // The bodies of the world view's render jobs.
 #include "Graphics/WorldView/WorldViewRenderJobs.h"
 
-#include "Graphics/WorldView/Terrain/TerrainRenderer.h"
-#include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/ProfileScope.h"
 

@@ -15,20 +15,16 @@
 #include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXRender.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
-#include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/FogOfWar/FOWVisibilityGrid.h"
 #include "Graphics/WorldView/FogOfWar/WorldViewFog.h"
-#include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
-#include "Graphics/WorldView/Landmarks/DynamicManager.h"
-#include "Graphics/WorldView/Landmarks/DynamicSystem.h"
-#include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
-#include "Graphics/WorldView/Landmarks/FarmSystem.h"
-#include "Graphics/WorldView/Landmarks/FencingSystem.h"
-#include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
 #include "Graphics/WorldView/Landmarks/PlotLandmarkState.h"
-#include "Graphics/WorldView/Landmarks/WorldView_DynGeoVisSystem.h"
+#include "Graphics/WorldView/Landmarks/WorldViewDynamicGeometry.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFencing.h"
+#include "Graphics/WorldView/Landmarks/WorldViewGreatWall.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
@@ -42,31 +38,27 @@
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Overlays/HexGridOverlay.h"
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
-#include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
-#include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
+#include "Graphics/WorldView/Overlays/LensModels/WorldViewLensModels.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/WorldView/Overlays/PathOverlay.h"
-#include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/WorldViewRangeArrows.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/RouteOverlay.h"
 #include "Graphics/WorldView/Overlays/VisualEffectOverlay.h"
 #include "Graphics/WorldView/WorldViewEffectOverlay.h"
-#include "Graphics/WorldView/Routes/RouteArtConsumer.h"
-#include "Graphics/WorldView/Routes/RouteSystem.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterDefinitions.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/DecalManager.h"
 #include "Graphics/WorldView/Terrain/WorldViewFallout.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
-#include "Graphics/WorldView/Terrain/TerrainRenderer.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
-#include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
+#include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
@@ -117,22 +109,18 @@ SystemOwner::~SystemOwner()
 }
 
 WorldViewState::WorldViewState()
-    : timeOfDay(owner.Make<WorldView::TimeOfDayClock>()), gameLighting(&Lighting::GameLighting::Get()),
+    : timeOfDay(owner.Adopt(WorldView::MakeWorldViewTimeOfDayClock())), gameLighting(&Lighting::GameLighting::Get()),
       water(::WaterContext::Get()), waterLibrary(::WaterLibrary::Get()),
       naturalWonders(owner.Make<WorldView::NaturalWonderContext>()),
       naturalWonderArt(owner.Make<WorldView::NaturalWonderArtListener>(naturalWonders)),
-      units(owner.Make<Graphics::UnitContext>()), greatWall(owner.Make<WorldView::GreatWallSystem>()),
-      asyncUpdates(owner.Make<AsyncUpdateManager>()), fencing(owner.Make<WorldView::FencingSystem>()),
-      dynGeoVis(owner.Make<WorldView::DynGeoVisSystem>()), dynamicArt(owner.Make<WorldView::DynamicGeometryConsumer>()),
-      dynamicAssets(owner.Make<WorldView::DynGeoModelAssets>()), dynamicSystem(owner.Make<WorldView::DynamicSystem>()),
-      dynamicManager(owner.Make<WorldView::DynamicManager>()), dynamicDecals(owner.Make<DecalManager>()),
-      genericObjectDecals(owner.Make<DecalManager>()), clutterDefinitions(owner.Make<::ClutterDefinitions>()),
-      clutter(owner.Make<::ClutterSystem>()), clutterPlots(owner.Make<::ClutterPlotGrid>()),
+      units(owner.Make<Graphics::UnitContext>()), greatWall(owner.Adopt(WorldView::MakeWorldViewGreatWall())),
+      asyncUpdates(owner.Make<AsyncUpdateManager>()), fencing(owner.Adopt(WorldView::MakeWorldViewFencing())),
+      dynamicGeometry(owner.Adopt(WorldView::MakeWorldViewDynamicGeometry())),
+      genericObjectDecals(owner.Make<DecalManager>()), clutter(owner.Adopt(MakeWorldViewClutter())),
       landmarks(owner.Make<::LandmarkSystem>()), landmarkArt(owner.Make<::LandmarkArtConsumer>()),
-      terrainFlatten(owner.Make<Engine::TerrainFlattenGrid>()), farms(owner.Make<WorldView::FarmSystem>()),
-      farmCulling(owner.Make<CullingVolumeSet>()), farmArt(owner.Make<WorldView::FarmArtDefinitions>()),
-      wonderMovies(owner.Make<WorldViewWonderMovies>()), routes(owner.Make<WorldView::RouteSystem>()),
-      routeArt(owner.Make<WorldView::RouteArtConsumer>()), cultureBorders(owner.Make<::CultureBordersOverlay>()),
+      terrainFlatten(owner.Make<Engine::TerrainFlattenGrid>()), farms(owner.Adopt(WorldView::MakeWorldViewFarms())),
+      farmCulling(owner.Make<CullingVolumeSet>()), wonderMovies(owner.Make<WorldViewWonderMovies>()),
+      routes(owner.Adopt(WorldView::MakeWorldViewRoutes())), cultureBorders(owner.Make<::CultureBordersOverlay>()),
       oneTurnBorder(owner.Make<::OneTurnBorderOverlay>("OneTurnBorder")),
       religionBorder1(owner.Make<::ReligionBorderOverlay>("ReligionBorder#1")),
       continentBorder(owner.Make<::BorderedHighlightsOverlay>()),
@@ -142,19 +130,18 @@ WorldViewState::WorldViewState()
       greatPeopleBorder(owner.Make<::OneTurnBorderOverlay>("GreatPeopleBorder")),
       borderResources(owner.Make<::BorderDrawResources>()), routeOverlay(owner.Make<::RouteOverlay>()),
       hexHighlight(owner.Make<::HexHighlightOverlay>()), hexGrid(owner.Make<::HexGridOverlay>()),
-      pathOverlay(owner.Make<::PathOverlay>()), rangeArrows(owner.Make<::RangeArrows>()),
-      rangeArrowArt(owner.Make<::RangeArrowResources>()), lensModelSystem(owner.Make<LensModels::LensModelSystem>()),
-      lensModels(owner.Make<LensModels::LensModelContext>()), effectOverlay(owner.Make<::VisualEffectOverlay>()),
-      effectOverlayDrawing(owner.Make<::WorldViewEffectOverlay>()), overlayList(owner.Make<::OverlayTexture>()),
-      overlayRenderer(owner.Make<::OverlayRenderer>()), worldVis(owner.Make<Graphics::ModelVisSystem>()),
-      effectVis(owner.Make<Graphics::ModelVisSystem>()), fowMeshVis(owner.Make<Graphics::FOWMeshVisSystem>()),
-      waves(owner.Adopt(CoastalWaves::MakeWorldViewWaves())), fallout(owner.Adopt(WorldView::MakeWorldViewFallout())),
-      indirectGridSystem(owner.Make<IndirectGridSystem>()), indirectGrid(owner.Make<IndirectGrid>()),
-      indirectGridSize(owner.Make<IndirectGridSize>()), dynLights(owner.Make<::DynLightContext>()),
-      lightResources(owner.Make<DynLightResources>()), ambientOcclusion(owner.Make<::AOSystem>()),
+      pathOverlay(owner.Make<::PathOverlay>()), rangeArrows(owner.Adopt(MakeWorldViewRangeArrows())),
+      lensModels(owner.Adopt(LensModels::MakeWorldViewLensModels())),
+      effectOverlay(owner.Make<::VisualEffectOverlay>()), effectOverlayDrawing(owner.Make<::WorldViewEffectOverlay>()),
+      overlayList(owner.Make<::OverlayTexture>()), overlayRenderer(owner.Make<::OverlayRenderer>()),
+      worldVis(owner.Make<Graphics::ModelVisSystem>()), effectVis(owner.Make<Graphics::ModelVisSystem>()),
+      fowMeshVis(owner.Make<Graphics::FOWMeshVisSystem>()), waves(owner.Adopt(CoastalWaves::MakeWorldViewWaves())),
+      fallout(owner.Adopt(WorldView::MakeWorldViewFallout())), indirectGridSystem(owner.Make<IndirectGridSystem>()),
+      indirectGrid(owner.Make<IndirectGrid>()), indirectGridSize(owner.Make<IndirectGridSize>()),
+      dynLights(owner.Adopt(MakeWorldViewLights())), ambientOcclusion(owner.Adopt(MakeWorldViewAmbientOcclusion())),
       blockers(owner.Make<BlockerDatabase>()), plotGrid(owner.Make<PlotGrid>()),
       plotChangeBuffer(owner.Make<PlotChangeBuffer>()), terrain(::TerrainContext::Get()),
-      terrainRenderer(owner.Make<::TerrainRenderer>()), featureGrid(owner.Make<::FeatureGrid>()),
+      terrainRenderer(owner.Adopt(MakeWorldViewTerrainRenderer())), featureGrid(owner.Make<::FeatureGrid>()),
       featurelineBlockers(owner.Make<::FeaturelineBlockerManager>()), plotChangeMask(owner.Make<Engine::PlotMask>()),
       effectSystems(owner.Make<EffectSystems>(effectVis)), particles(effectSystems.particles),
       particleEffects(effectSystems.particleEffects), effectRender(effectSystems.effectRender),

@@ -27,9 +27,7 @@ class WaterContext;
 class WaterLibrary;
 class AsyncUpdateManager;
 class DecalManager;
-class ClutterDefinitions;
-class ClutterSystem;
-class ClutterPlotGrid;
+class WorldViewClutter;
 class LandmarkSystem;
 class LandmarkArtConsumer;
 struct CullingVolumeSet;
@@ -42,22 +40,20 @@ class RouteOverlay;
 class HexHighlightOverlay;
 class HexGridOverlay;
 class PathOverlay;
-class RangeArrows;
-class RangeArrowResources;
+class WorldViewRangeArrows;
 class VisualEffectOverlay;
 class OverlayTexture;
 class OverlayRenderer;
 class IndirectGridSystem;
 class IndirectGrid;
 struct IndirectGridSize;
-class DynLightContext;
-struct DynLightResources;
-class AOSystem;
+class WorldViewLights;
+class WorldViewAmbientOcclusion;
 class BlockerDatabase;
 class PlotGrid;
 class PlotChangeBuffer;
 class TerrainContext;
-class TerrainRenderer;
+class WorldViewTerrainRenderer;
 class FeatureGrid;
 class FeaturelineBlockerManager;
 class Sky;
@@ -89,20 +85,14 @@ class VFXArtDefConsumer;
 } // namespace Graphics
 namespace WorldView
 {
-class TimeOfDayClock;
+class WorldViewTimeOfDayClock;
 class NaturalWonderContext;
 class NaturalWonderArtListener;
-class GreatWallSystem;
-class FencingSystem;
-class DynGeoVisSystem;
-class DynamicGeometryConsumer;
-class DynGeoModelAssets;
-class DynamicSystem;
-class DynamicManager;
-class FarmSystem;
-class FarmArtDefinitions;
-class RouteSystem;
-class RouteArtConsumer;
+class WorldViewGreatWall;
+class WorldViewFencing;
+class WorldViewDynamicGeometry;
+class WorldViewFarms;
+class WorldViewRoutes;
 class WorldViewFallout;
 } // namespace WorldView
 namespace CoastalWaves
@@ -111,8 +101,7 @@ class WorldViewWaves;
 } // namespace CoastalWaves
 namespace LensModels
 {
-class LensModelSystem;
-class LensModelContext;
+class WorldViewLensModels;
 } // namespace LensModels
 class WorldViewEffectOverlay;
 
@@ -231,7 +220,7 @@ struct WorldViewState
     } fogArt{shared};
     // The systems from here on, created in this order by the constructor.
     SystemOwner owner;
-    WorldView::TimeOfDayClock& timeOfDay;
+    WorldView::WorldViewTimeOfDayClock& timeOfDay;
     // The lighting the clock evaluates: the program's game lighting (tests may give their own).
     Lighting::GameLighting* gameLighting = nullptr;
     // The time-of-day configuration the console chose (0: none).
@@ -242,30 +231,22 @@ struct WorldViewState
     WorldView::NaturalWonderContext& naturalWonders;
     WorldView::NaturalWonderArtListener& naturalWonderArt; // listens to "Terrain"
     Graphics::UnitContext& units;
-    WorldView::GreatWallSystem& greatWall;
+    WorldView::WorldViewGreatWall& greatWall;
     AsyncUpdateManager& asyncUpdates;
-    WorldView::FencingSystem& fencing;
-    WorldView::DynGeoVisSystem& dynGeoVis;
-    // Walls and towers: the "DynamicGeometry" art, its models, the records and the plots' walls.
-    WorldView::DynamicGeometryConsumer& dynamicArt;
-    WorldView::DynGeoModelAssets& dynamicAssets;
-    WorldView::DynamicSystem& dynamicSystem;
-    WorldView::DynamicManager& dynamicManager;
-    DecalManager& dynamicDecals;       // in the terrain's store list while a world exists
+    WorldView::WorldViewFencing& fencing;
+    // Walls and towers: their visuals, the "DynamicGeometry" art, its models, the records, the
+    // plots' walls and their decals (in the terrain's store list while a world exists).
+    WorldView::WorldViewDynamicGeometry& dynamicGeometry;
     DecalManager& genericObjectDecals; // the scripted objects' landmark decals, likewise
     // The "Clutter" art's foliage sets, the patches and the plots' clutter layers.
-    ::ClutterDefinitions& clutterDefinitions;
-    ::ClutterSystem& clutter;
-    ::ClutterPlotGrid& clutterPlots;
+    ::WorldViewClutter& clutter;
     ::LandmarkSystem& landmarks;
     ::LandmarkArtConsumer& landmarkArt; // the "Landmarks" art consumer
     Engine::TerrainFlattenGrid& terrainFlatten;
-    WorldView::FarmSystem& farms;
-    CullingVolumeSet& farmCulling;          // this frame's view volumes, which the farm vises are culled by
-    WorldView::FarmArtDefinitions& farmArt; // the "Farms" art consumer
+    WorldView::WorldViewFarms& farms; // with the "Farms" art consumer
+    CullingVolumeSet& farmCulling;    // this frame's view volumes, which the farm vises are culled by
     WorldViewWonderMovies& wonderMovies;
-    WorldView::RouteSystem& routes;
-    WorldView::RouteArtConsumer& routeArt; // the "WorldViewRoutes" art consumer
+    WorldView::WorldViewRoutes& routes; // with the "WorldViewRoutes" art consumer
 
     ::CultureBordersOverlay& cultureBorders;
     ::OneTurnBorderOverlay& oneTurnBorder;
@@ -280,11 +261,9 @@ struct WorldViewState
     ::HexHighlightOverlay& hexHighlight;
     ::HexGridOverlay& hexGrid;
     ::PathOverlay& pathOverlay;
-    ::RangeArrows& rangeArrows;
-    ::RangeArrowResources& rangeArrowArt; // the "RangeArrows" art consumer
+    ::WorldViewRangeArrows& rangeArrows; // with the "RangeArrows" art consumer
     // The "UILensAsset" consumer and the world view's front object for it.
-    LensModels::LensModelSystem& lensModelSystem;
-    LensModels::LensModelContext& lensModels;
+    LensModels::WorldViewLensModels& lensModels;
     ::VisualEffectOverlay& effectOverlay;
     WorldViewEffectOverlay& effectOverlayDrawing;
     // The overlay list in mask-bit order: the hex, path, route and effect overlays and the borders.
@@ -301,15 +280,14 @@ struct WorldViewState
     IndirectGridSystem& indirectGridSystem; // the "IndirectGrid" art consumer
     IndirectGrid& indirectGrid;
     IndirectGridSize& indirectGridSize;
-    ::DynLightContext& dynLights;
-    DynLightResources& lightResources;
-    ::AOSystem& ambientOcclusion;
+    ::WorldViewLights& dynLights; // with its pair of handles
+    ::WorldViewAmbientOcclusion& ambientOcclusion;
     BlockerDatabase& blockers;
     PlotGrid& plotGrid;
     PlotChangeBuffer& plotChangeBuffer;
     // The process-wide terrain context, and the renderer the world view draws it with.
     ::TerrainContext& terrain;
-    ::TerrainRenderer& terrainRenderer;
+    ::WorldViewTerrainRenderer& terrainRenderer;
     ::FeatureGrid& featureGrid;
     ::FeaturelineBlockerManager& featurelineBlockers;
     Engine::PlotMask& plotChangeMask;

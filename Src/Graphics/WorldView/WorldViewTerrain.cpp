@@ -6,6 +6,7 @@
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/Log.h"
 
@@ -149,6 +150,6 @@ void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, 
     settings.flags = state.options.lowQualityTerrainShading ? 0 : ::TerrainRenderer::kFlagPlainVariant;
     settings.fog = state.shared.plotVisibility;
     settings.viewConstants = WorldView_GetRenderTargets().viewConstants;
-    state.terrain.AddRenderer(state.terrainRenderer, settings);
+    state.terrainRenderer.AttachTo(state.terrain, settings);
 }
 } // namespace WorldViewInternal

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 
+#include "Graphics/Scene/Lighting/TimeOfDay.h"
 #include "Graphics/Scene/RenderView.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/Map/WorldView_IndirectGrid.h"
 
@@ -11,14 +12,14 @@
 
 namespace WorldViewInternal
 {
-ZhqVector3 GetSunDirection(const WorldView::TimeOfDayClock& clock)
+ZhqVector3 GetSunDirection(const WorldView::WorldViewTimeOfDayClock& clock)
 {
     Lighting::LightEnvironment environment;
     clock.EvaluateLighting(environment);
     return environment.sunDirection;
 }
 
-void FillViewLighting(const WorldView::TimeOfDayClock& clock, ViewLighting& out)
+void FillViewLighting(const WorldView::WorldViewTimeOfDayClock& clock, ViewLighting& out)
 {
     Lighting::LightEnvironment environment;
     clock.EvaluateLighting(environment);
@@ -40,7 +41,7 @@ void FillViewLighting(const WorldView::TimeOfDayClock& clock, ViewLighting& out)
     }
 }
 
-void FillFrameLighting(const WorldView::TimeOfDayClock& clock, uint8_t* block)
+void FillFrameLighting(const WorldView::WorldViewTimeOfDayClock& clock, uint8_t* block)
 {
     Lighting::LightEnvironment environment;
     clock.EvaluateLighting(environment);

@@ -7,15 +7,15 @@
 struct ViewLighting;
 namespace WorldView
 {
-class TimeOfDayClock;
+class WorldViewTimeOfDayClock;
 }
 
 namespace WorldViewInternal
 {
 // The 272-byte frame lighting block: the sun direction, the rendered time, the scene light.
-void FillFrameLighting(const WorldView::TimeOfDayClock& clock, uint8_t* block);
-ZhqVector3 GetSunDirection(const WorldView::TimeOfDayClock& clock);
+void FillFrameLighting(const WorldView::WorldViewTimeOfDayClock& clock, uint8_t* block);
+ZhqVector3 GetSunDirection(const WorldView::WorldViewTimeOfDayClock& clock);
 // The render view's lighting of the clock's hour: the sun, the probes' sky and irradiance, the
 // exposure, the light-map weight and the shadow map. The fog-of-war tint stays the caller's.
-void FillViewLighting(const WorldView::TimeOfDayClock& clock, ViewLighting& out);
+void FillViewLighting(const WorldView::WorldViewTimeOfDayClock& clock, ViewLighting& out);
 } // namespace WorldViewInternal

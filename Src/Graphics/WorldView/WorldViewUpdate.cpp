@@ -16,24 +16,26 @@
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "App/Engine/PlotMask.h"
 #include "Graphics/Scene/Lighting/GameLighting.h"
-#include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
-#include "Graphics/WorldView/Landmarks/FencingSystem.h"
-#include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFencing.h"
+#include "Graphics/WorldView/Landmarks/WorldViewGreatWall.h"
+#include "Graphics/WorldView/Landmarks/WorldViewDynamicGeometry.h"
 #include "Graphics/WorldView/Landmarks/WorldView_DynGeoVisSystem.h"
 #include "Graphics/WorldView/Map/WorldView_IndirectGrid.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
-#include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/WorldViewRangeArrows.h"
 #include "Graphics/WorldView/Overlays/RouteOverlay.h"
-#include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/WorldViewFallout.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
-#include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
+#include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
@@ -150,7 +152,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     }
     {
         PLATFORM_PROFILE_SCOPE("DynGeoVisSystem_Update", Ms(0.01));
-        state.dynGeoVis.Update();
+        state.dynamicGeometry.UpdateVisuals();
     }
     {
         PLATFORM_PROFILE_SCOPE("ClutterContext_Update", Ms(0.01));
@@ -363,7 +365,7 @@ void WorldView_UpdateGraphicsOptions(const GraphicsOptions* oldSettings, const G
     if (after.lowQualityTerrainShading != before.lowQualityTerrainShading)
     {
         // Full shading draws the plainer fog-of-war variant.
-        ::TerrainRenderer& renderer = state.terrainRenderer;
+        ::WorldViewTerrainRenderer& renderer = state.terrainRenderer;
         if (((renderer.GetFlags() & ::TerrainRenderer::kFlagPlainVariant) != 0) == after.lowQualityTerrainShading)
             renderer.ToggleFlags(::TerrainRenderer::kFlagPlainVariant);
     }

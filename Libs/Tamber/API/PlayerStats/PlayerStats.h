@@ -156,6 +156,9 @@ private:
     // The groups a reset call names (all that allow it for an empty list), with their entries.
     void _getResettableGroups(Container& values, std::vector<std::pair<string, Container*>>& groups);
     void _resetGroupValues(Group& group, std::vector<Container*>& events);
+    bool _resetNamedValues(Group& group, Container& entry, Container& sentValues, std::vector<string>& named,
+                           std::vector<Container*>& events);
+    void _clearResetMarks(const string& groupName, bool wholeGroup, const std::vector<string>& named);
     void _logon(const char* line, bool reportInvalidAccount);
 
     map<int32_t, string> m_adminActions;

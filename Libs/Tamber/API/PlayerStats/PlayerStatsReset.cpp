@@ -233,6 +233,67 @@ void PlayerStats::_resetGroupValues(Group& group, std::vector<Container*>& event
         resetToDefault(node->value, group.m_name, events);
 }
 
+// The named stats of a reset call, back to the caller's values; false when the message cannot take one.
+bool PlayerStats::_resetNamedValues(Group& group, Container& entry, Container& sentValues, std::vector<string>& named,
+                                    std::vector<Container*>& events)
+{
+    for (Container::iterator it = entry.begin(); it != Container::end(); ++it) {
+        const string statName(it.key().c_str());
+        Container* given = it->isOfType(Container::T_Container) ? it->AsContainer() : nullptr;
+        if (given == nullptr) {
+            Logger::log(
+                2,
+                "PlayerStats::_resetValues - Ignoring stat entry for group=[%s], stat=[%s] since the Container is invalid.",
+                group.m_name.c_str(), statName.c_str());
+            continue;
+        }
+        ValueCountPair pair;
+        if (!pair.fromContainer(*given)) {
+            Logger::log(
+                2,
+                "PlayerStats::_resetValues - Ignore stat entry for group=[%s], stat=[%s] since the Container is invalid.",
+                group.m_name.c_str(), statName.c_str());
+            continue;
+        }
+        PlayerStat<double>* real = group.m_queue.findReal(statName);
+        PlayerStat<int64_t>* integer = real == nullptr ? group.m_queue.findInteger(statName) : nullptr;
+        if (real == nullptr && integer == nullptr) {
+            Logger::log(2, "PlayerStats::_resetValues - Unknown statName [%s] in statGroup [%s]. Ignoring.",
+                        statName.c_str(), group.m_name.c_str());
+            continue;
+        }
+        const bool average = (real != nullptr ? real->m_psat : integer->m_psat) == PSAT_Average;
+        if (real != nullptr)
+            resetTo(*real, group.m_name, pair, events);
+        else
+            resetTo(*integer, group.m_name, pair, events);
+        if (!putCallerValue(sentValues, staticstring(statName.c_str()), average, pair))
+            return false;
+        named.push_back(statName);
+    }
+    return true;
+}
+
+// The reset marks of what the service took.
+void PlayerStats::_clearResetMarks(const string& groupName, bool wholeGroup, const std::vector<string>& named)
+{
+    ScopedLock hold(m_groupList.lock());
+    Group* group = m_groupList.findGroupByName(groupName);
+    if (group == nullptr)
+        return;
+    if (wholeGroup) {
+        clearMarks(group->m_queue.m_integerStats);
+        clearMarks(group->m_queue.m_realStats);
+        return;
+    }
+    for (const string& statName : named) {
+        if (PlayerStat<double>* real = group->m_queue.findReal(statName))
+            real->m_isReset = false;
+        else if (PlayerStat<int64_t>* integer = group->m_queue.findInteger(statName))
+            integer->m_isReset = false;
+    }
+}
+
 int32_t PlayerStats::_resetValues(Container* arguments, int32_t requestId)
 {
     Container* values = nullptr;
@@ -270,44 +331,10 @@ int32_t PlayerStats::_resetValues(Container* arguments, int32_t requestId)
             params->insertString(staticstring::literal("statGroupId"), group->m_id.c_str());
             if (wholeGroup) {
                 _resetGroupValues(*group, events);
-            } else {
-                for (Container::iterator it = entry->begin(); it != Container::end(); ++it) {
-                    const string statName(it.key().c_str());
-                    Container* given = it->isOfType(Container::T_Container) ? it->AsContainer() : nullptr;
-                    if (given == nullptr) {
-                        Logger::log(
-                            2,
-                            "PlayerStats::_resetValues - Ignoring stat entry for group=[%s], stat=[%s] since the Container is invalid.",
-                            group->m_name.c_str(), statName.c_str());
-                        continue;
-                    }
-                    ValueCountPair pair;
-                    if (!pair.fromContainer(*given)) {
-                        Logger::log(
-                            2,
-                            "PlayerStats::_resetValues - Ignore stat entry for group=[%s], stat=[%s] since the Container is invalid.",
-                            group->m_name.c_str(), statName.c_str());
-                        continue;
-                    }
-                    PlayerStat<double>* real = group->m_queue.findReal(statName);
-                    PlayerStat<int64_t>* integer = real == nullptr ? group->m_queue.findInteger(statName) : nullptr;
-                    if (real == nullptr && integer == nullptr) {
-                        Logger::log(2, "PlayerStats::_resetValues - Unknown statName [%s] in statGroup [%s]. Ignoring.",
-                                    statName.c_str(), group->m_name.c_str());
-                        continue;
-                    }
-                    const bool average = (real != nullptr ? real->m_psat : integer->m_psat) == PSAT_Average;
-                    if (real != nullptr)
-                        resetTo(*real, group->m_name, pair, events);
-                    else
-                        resetTo(*integer, group->m_name, pair, events);
-                    if (!putCallerValue(*sentValues, staticstring(statName.c_str()), average, pair)) {
-                        for (Container* event : events)
-                            Container::destroy(event);
-                        return -109;
-                    }
-                    named.push_back(statName);
-                }
+            } else if (!_resetNamedValues(*group, *entry, *sentValues, named, events)) {
+                for (Container* event : events)
+                    Container::destroy(event);
+                return -109;
             }
         }
         _emitTelemetryEvents(events);
@@ -317,21 +344,7 @@ int32_t PlayerStats::_resetValues(Container* arguments, int32_t requestId)
         // The marks of a group the service did not take stay for the tick's flushReset.
         if (sent < 0)
             return sent;
-        ScopedLock hold(m_groupList.lock());
-        Group* group = m_groupList.findGroupByName(groupName);
-        if (group == nullptr)
-            continue;
-        if (wholeGroup) {
-            clearMarks(group->m_queue.m_integerStats);
-            clearMarks(group->m_queue.m_realStats);
-            continue;
-        }
-        for (const string& statName : named) {
-            if (PlayerStat<double>* real = group->m_queue.findReal(statName))
-                real->m_isReset = false;
-            else if (PlayerStat<int64_t>* integer = group->m_queue.findInteger(statName))
-                integer->m_isReset = false;
-        }
+        _clearResetMarks(groupName, wholeGroup, named);
     }
     return 0;
 }

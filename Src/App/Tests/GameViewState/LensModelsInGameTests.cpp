@@ -25,6 +25,7 @@
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelContext.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
+#include "Graphics/WorldView/Overlays/LensModels/WorldViewLensModels.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "Platform/StandInTrace.h"
 #include "Platform/TextHash.h"
@@ -111,7 +112,7 @@ protected:
     }
     void TearDown() override
     {
-        WorldViewInternal::GetWorldViewState().lensModelSystem.SetEntryResolver(nullptr, nullptr);
+        WorldViewInternal::GetWorldViewState().lensModels.System().SetEntryResolver(nullptr, nullptr);
         CloseGameView();
         App::GameCoreUIManager::SetInstance(nullptr);
         GameCoreTest::GameViewFixture::TearDown();
@@ -157,16 +158,16 @@ TEST_F(LensModelsInGameTest, TheYieldLensDrawsTheCitysYieldIconsOncePerMapCopy)
     ASSERT_TRUE(WorldView_IsCreated());
     ASSERT_FALSE(WorldView_GetHost().IsStrategicViewShown());
     EXPECT_EQ(AssetLibraryRegistry::Get().FindLibrary("UILensAsset"),
-              &WorldViewInternal::GetWorldViewState().lensModelSystem.Models())
+              &WorldViewInternal::GetWorldViewState().lensModels.System().Models())
         << "the lens models' own library loads their entries";
 
     WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
-    state.lensModelSystem.SetEntryResolver(&IconEntry, nullptr);
+    state.lensModels.System().SetEntryResolver(&IconEntry, nullptr);
     state.lensModels.SetDrawParts(&IconParts, nullptr);
     AssetObjects::ArtDefSet modelArt, lensArt;
     ASSERT_TRUE(MergeDocuments({FoodModelArt()}, modelArt));
     ASSERT_TRUE(MergeDocuments({YieldLensArt()}, lensArt));
-    state.lensModelSystem.Configure(modelArt);
+    state.lensModels.System().Configure(modelArt);
     App::LensManager& lenses = App::GameCoreUIManager::GetInstance()->GetLensManager();
     lenses.Configure(lensArt);
 
@@ -176,7 +177,7 @@ TEST_F(LensModelsInGameTest, TheYieldLensDrawsTheCitysYieldIconsOncePerMapCopy)
     jump.m_uFlags = LocalMachineEvent::CameraSetPositionData::POSITION |
                     LocalMachineEvent::CameraSetPositionData::WORLD_POSITION |
                     LocalMachineEvent::CameraSetPositionData::JUMP;
-    jump.m_fWorldX = state.lensModelSystem.Layout().hexToWorld[3][0];
+    jump.m_fWorldX = state.lensModels.System().Layout().hexToWorld[3][0];
     m_pView->GetCamera().OnSetPosition(&jump);
     EXPECT_TRUE(Frame().empty()) << "no lens model yet";
     m_pView->UpdateCursor();
@@ -192,13 +193,13 @@ TEST_F(LensModelsInGameTest, TheYieldLensDrawsTheCitysYieldIconsOncePerMapCopy)
     // The city's yields are posted as the UI table posts them: placed, not yet shown.
     lenses.SetLayerHexesArea(4, 0, plots, 3, nullptr, 0, Platform::HashString("YIELD_FOOD"), 0);
     EXPECT_TRUE(Frame().empty()) << "the yield layer is still off";
-    EXPECT_EQ(state.lensModelSystem.InstanceCount(), 3u);
+    EXPECT_EQ(state.lensModels.System().InstanceCount(), 3u);
 
     // The yield lens switches the layer on: each map copy records its two passes, the icons in
     // the first.
     lenses.SetActive("Yields");
     const auto sets = Frame();
-    EXPECT_TRUE(state.lensModelSystem.IsLayerOn(4));
+    EXPECT_TRUE(state.lensModels.System().IsLayerOn(4));
     const uint32_t copies = m_pView->GetRenderView().GetWrapCopyCount();
     ASSERT_GE(copies, 2u) << "the seam is in view";
     ASSERT_EQ(sets.size(), 2u * copies);

@@ -16,6 +16,7 @@
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 #include "Graphics/WorldView/Tests/WonderMovieArtFixture.h"
 #include "Graphics/WorldView/WorldView.h"
 #include "Graphics/WorldView/WorldViewEvents.h"
@@ -175,7 +176,7 @@ TEST_F(WorldViewInGameTest, TheHeadlessRunsRoadReachesTheRouteSystem)
     ASSERT_TRUE(WorldView_IsCreated());
     const int32_t worldView = 0;
     m_pView->OnSetWorldRenderView(&worldView);
-    WorldView::RouteSystem& routes = WorldViewInternal::GetWorldViewState().routes;
+    WorldView::RouteSystem& routes = WorldViewInternal::GetWorldViewState().routes.System();
     WorldView::RouteBuildCounts most;
     for (int frame = 0; frame < 12; ++frame)
     {

@@ -26,6 +26,7 @@ protected:
 struct VisRecord
 {
     static constexpr uint32_t kDeletePending = 1u; // a delete is posted for this update
+    static constexpr uint32_t kApplying = 2u;      // a queue's job is applying a message to it
     virtual ~VisRecord() = default;
     VisHandle* handle = nullptr;
     std::atomic<uint32_t> flags{0};

@@ -35,7 +35,8 @@ void VisHandle::Execute(int32_t worker)
 
 void VisManager::QueueJob::Execute(int32_t worker)
 {
-    applied = ApplyVisHandleMessages(*queue, static_cast<uint32_t>(worker), &VisManager::Resolve, nullptr).applied;
+    applied =
+        ApplyVisHandleMessages(*queue, static_cast<uint32_t>(worker), &VisManager::ResolveLocked, nullptr).applied;
 }
 
 VisTarget VisManager::Resolve(void*, void* target, uint32_t generation)
@@ -47,6 +48,17 @@ VisTarget VisManager::Resolve(void*, void* target, uint32_t generation)
     if (vis->flags.load(std::memory_order_relaxed) & VisRecord::kDeletePending)
         return {VisTargetState::Deleting, vis};
     return {VisTargetState::Live, vis};
+}
+
+VisTarget VisManager::ResolveLocked(void* context, void* target, uint32_t generation)
+{
+    VisTarget resolved = Resolve(context, target, generation);
+    if (resolved.state == VisTargetState::Live)
+    {
+        resolved.lockWord = &static_cast<VisRecord*>(resolved.vis)->flags;
+        resolved.lockBit = VisRecord::kApplying;
+    }
+    return resolved;
 }
 
 void VisManager::Init(uint32_t queueCount)

@@ -1,7 +1,8 @@
 #pragma once
 // Vises changed from any thread: every change is a message on the poster's worker-slot queue,
 // every delete an entry on that slot's delete list, and the owner applies them all once a
-// frame (Update): the queues in parallel, one job per queue with messages, then the deletes
+// frame (Update): the queues in parallel, one job per queue with messages (a vis posted to
+// through two slots takes one message at a time, under its kApplying bit), then the deletes
 // on the calling thread, queue by queue. A thread without a slot of its own (a thread outside
 // the job pool helping with jobs while it waits, or a manager's thread before the frame's
 // thread adopted it) posts to one more queue, shared under a lock. Callers keep a vis by its handle; handles
@@ -104,6 +105,8 @@ private:
         uint32_t applied = 0;
     };
     static VisTarget Resolve(void* context, void* target, uint32_t generation);
+    // As Resolve, with the vis's lock bit: two queues' jobs may hold messages for one vis.
+    static VisTarget ResolveLocked(void* context, void* target, uint32_t generation);
     VisHandle* NewHandle();
     void ApplyInPostOrder(uint32_t worker);
     void RunDeletes(uint32_t worker);

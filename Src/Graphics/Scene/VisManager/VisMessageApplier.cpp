@@ -4,6 +4,7 @@
 #include "Platform/Log.h"
 
 #include <cstring>
+#include <thread>
 
 namespace Graphics
 {
@@ -57,6 +58,31 @@ bool CheckVisMessageGuards(const VisMessageQueue& queue, VisMessage* message, ui
 
 namespace
 {
+// Holds the target's lock bit while its message is applied; without a lock word it holds nothing.
+class VisApplyLock
+{
+public:
+    explicit VisApplyLock(const VisTarget& target) : m_word(target.lockWord), m_bit(target.lockBit)
+    {
+        if (!m_word)
+            return;
+        for (uint32_t spins = 0; m_word->fetch_or(m_bit, std::memory_order_acquire) & m_bit; ++spins)
+            if (spins >= 64)
+                std::this_thread::yield();
+    }
+    ~VisApplyLock()
+    {
+        if (m_word)
+            m_word->fetch_and(~m_bit, std::memory_order_release);
+    }
+    VisApplyLock(const VisApplyLock&) = delete;
+    VisApplyLock& operator=(const VisApplyLock&) = delete;
+
+private:
+    std::atomic<uint32_t>* m_word;
+    uint32_t m_bit;
+};
+
 template <class Resolve>
 bool DispatchOne(const VisMessageQueue& queue, uint32_t worker, VisMessage& message, uint32_t size, Resolve&& resolve,
                  VisApplyCounts& counts)
@@ -79,6 +105,7 @@ bool DispatchOne(const VisMessageQueue& queue, uint32_t worker, VisMessage& mess
         ++counts.skipped;
     else
     {
+        const VisApplyLock lock(target);
         message.invoke(message.apply, worker, target.vis, message.Payload(), size, &message.source);
         ++counts.applied;
     }

@@ -3,6 +3,7 @@
 // first; a corrupt one is logged to "VisManagerErrors.log" and the rest of that queue is
 // dropped, since its links can no longer be trusted. A message whose target the owner no
 // longer knows is logged and skipped; one whose target is being deleted is skipped quietly.
+#include <atomic>
 #include <cstdint>
 
 namespace Graphics
@@ -33,10 +34,14 @@ VisApplyCounts ApplyVisMessages(VisMessageQueue& queue, uint32_t worker, VisTarg
 
 // For owners whose messages name a handle rather than the vis: the handle's state and the vis
 // the apply function gets. The word is the message's own (the poster's).
+// A lock word set: the message is applied while its bit is held, so queues applied in parallel
+// never change one vis at once.
 struct VisTarget
 {
     VisTargetState state;
     void* vis;
+    std::atomic<uint32_t>* lockWord = nullptr;
+    uint32_t lockBit = 0;
 };
 using VisTargetResolve = VisTarget (*)(void* context, void* target, uint32_t word);
 VisApplyCounts ApplyVisHandleMessages(VisMessageQueue& queue, uint32_t worker, VisTargetResolve resolve, void* context);

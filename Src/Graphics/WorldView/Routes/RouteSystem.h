@@ -4,6 +4,7 @@
 // visibility fades and asks the asynchronous step for a build.
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"
+#include "Graphics/WorldView/Routes/RouteEventData.h"
 #include "Graphics/WorldView/Routes/RouteGrid.h"
 #include "Graphics/WorldView/Routes/RouteProceduralDecals.h"
 
@@ -18,18 +19,6 @@ class ShaderSetRegistry;
 
 namespace WorldView
 {
-// A route message as the event handlers decode it.
-struct RouteEventData
-{
-    uint64_t connections;
-    int32_t routeType;
-    uint8_t district;
-    uint8_t pillaged;
-    uint8_t bridge;
-    uint8_t unused;
-};
-static_assert(sizeof(RouteEventData) == 16);
-
 // Listens to the route and landmark art: either changes what the routes look like or fit.
 class RouteSystem final : public IArtDefListener
 {

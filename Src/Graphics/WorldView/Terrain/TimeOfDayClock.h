@@ -5,28 +5,13 @@
 // by the current, source and target keyframe hashes.
 #include "Graphics/Scene/Lighting/GameLighting.h"
 #include "Graphics/Scene/Lighting/TimeOfDay.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 
 #include <atomic>
 #include <cstdint>
 
 namespace WorldView
 {
-// Mode 1: value is a speed in hours per second; any other mode: value is a duration in
-// seconds. ease: cubic ease-out.
-struct TimeOfDayTransition
-{
-    uint32_t mode = 0;
-    float value = 0.0f;
-    uint8_t ease = 0;
-};
-
-// The graphics options the clock reads at load ("AmbientTimeOfDay", "DefaultTimeOfDay").
-struct TimeOfDayOptions
-{
-    bool ambientTimeOfDay = false;
-    double defaultTimeOfDay = 12.0;
-};
-
 class TimeOfDayClock
 {
 public:

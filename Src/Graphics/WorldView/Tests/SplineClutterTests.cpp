@@ -6,6 +6,7 @@
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Terrain/TerrainDecalStore.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
@@ -167,7 +168,7 @@ TEST_F(SplineClutterCreation, CreationHandsTheDecalAndClutterRunsToTheClutter)
     ASSERT_TRUE(State().terrain.IsBuilt());
     EXPECT_EQ(State().splineClutterRuns, 2);
     // No art names sets 22 or 33: the lines make no patches.
-    EXPECT_EQ(State().clutter.GetLiveCount(), 0u);
+    EXPECT_EQ(State().clutter.System().GetLiveCount(), 0u);
     WorldView_Shutdown();
     EXPECT_EQ(State().terrain.GetFeatureLines().GetRecordCount(), 0) << "the lines go with the terrain";
 }
@@ -179,14 +180,14 @@ TEST_F(SplineClutterCreation, TheClutterDecalStoreLivesWithTheWorld)
     Load();
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo(8, 6)));
     const TerrainDecalStoreList& stores = State().terrain.GetDecalStores();
-    const TerrainDecalStore* clutter = &State().clutter.GetDecals().GetStore();
+    const TerrainDecalStore* clutter = &State().clutter.System().GetDecals().GetStore();
     const auto listed = [&] { return std::count(stores.GetStores(), stores.GetStores() + stores.GetCount(), clutter); };
     EXPECT_EQ(listed(), 1);
-    EXPECT_EQ(State().clutterPlots.GetWidth(), 8);
-    EXPECT_EQ(State().clutterPlots.GetHeight(), 6);
+    EXPECT_EQ(State().clutter.Plots().GetWidth(), 8);
+    EXPECT_EQ(State().clutter.Plots().GetHeight(), 6);
     WorldView_Shutdown();
     EXPECT_EQ(listed(), 0);
-    EXPECT_FALSE(State().clutterPlots.IsInitialized());
+    EXPECT_FALSE(State().clutter.Plots().IsInitialized());
 }
 
 } // namespace SplineClutterTests

@@ -10,6 +10,7 @@
 #include "Graphics/Scene/ModelVisSystem/ModelVisSystem.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Routes/RouteSystem.h"
@@ -18,13 +19,17 @@
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
+#include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
 #include "Graphics/WorldView/Routes/RouteArtConsumer.h"
 #include "Platform/TextHash.h"
 #include "Graphics/WorldView/Map/PlotKeyStack.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -477,11 +482,11 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
              EXPECT_EQ(s.water.whitecapMax, 0.9f);
              EXPECT_EQ(s.water.whitecapPower, 2.0f);
          }},
-        {"clutter detail", {"clutter detail high"}, {}, [](S s, H) { EXPECT_EQ(s.clutter.GetDetail(), 1); }},
+        {"clutter detail", {"clutter detail high"}, {}, [](S s, H) { EXPECT_EQ(s.clutter.System().GetDetail(), 1); }},
         {"clutter detail other",
          {"clutter detail high", "clutter detail other", "clutter detail"},
          {},
-         [](S s, H) { EXPECT_EQ(s.clutter.GetDetail(), 1); }},
+         [](S s, H) { EXPECT_EQ(s.clutter.System().GetDetail(), 1); }},
     };
     for (const ConsoleCase& c : cases)
     {
@@ -520,8 +525,8 @@ TEST_F(WorldViewConsoleTest, EveryOverlayNameTogglesItsOwnBit)
 // Every route draws with the default description while the replacement is on; twice restores.
 TEST_F(WorldViewConsoleTest, DebugRouteSwitchesEveryRouteToTheDefault)
 {
-    const WorldView::RouteArtData& art = State().routeArt.Data();
-    WorldView::RouteSystem& routes = State().routes;
+    const WorldView::RouteArtData& art = State().routes.ArtConsumer().Data();
+    WorldView::RouteSystem& routes = State().routes.System();
     const uint64_t plot = MakePlotKey(2, 2);
     routes.OnRouteAdded(plot, {0, 1, 0, 0, 0, 0});
     routes.RunSyncStep(0.0f);
@@ -561,7 +566,7 @@ TEST_F(WorldViewConsoleTest, CoastalWaveSwitches)
 
 TEST_F(WorldViewConsoleTest, AmbientOcclusionSwitches)
 {
-    AOSystem& ao = State().ambientOcclusion;
+    WorldViewAmbientOcclusion& ao = State().ambientOcclusion;
     const bool on = ao.IsOn(), filter = ao.IsFilter(), blocks = ao.IsBlocks(), compute = ao.IsCompute();
     Run("toggle ao");
     EXPECT_NE(ao.IsOn(), on);

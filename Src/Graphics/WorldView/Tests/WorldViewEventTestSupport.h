@@ -10,9 +10,13 @@
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Graphics/WorldView/WorldViewEventHandlers.h"
 #include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
+#include "Graphics/WorldView/Landmarks/WorldViewDynamicGeometry.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
+#include "Graphics/WorldView/Overlays/LensModels/WorldViewLensModels.h"
 #include "Graphics/WorldView/Routes/RouteSystem.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 #include "Graphics/WorldView/WorldViewEventRules.h"
 
 #include <cstring>
@@ -115,9 +119,9 @@ protected:
         WorldViewInternal::WorldViewState& state = State();
         m_Wonders = std::make_unique<WonderMovieArtFixture::Wonders>();
         ASSERT_TRUE(m_Wonders->Install(state.wonderMovies, {}));
-        state.dynamicArt.Release();
-        EXPECT_TRUE(FarmArtFixture::Configure(state.farmArt, {FarmArtFixture::BasicArt({})}));
-        state.lensModelSystem.layersOn = 0;
+        state.dynamicGeometry.ArtConsumer().Release();
+        EXPECT_TRUE(FarmArtFixture::Configure(state.farms.ArtDefinitions(), {FarmArtFixture::BasicArt({})}));
+        state.lensModels.System().layersOn = 0;
         for (uint32_t layer = 0; layer < 64; ++layer)
             state.hexHighlight.SetLayerEnabled(layer, false);
     }
@@ -166,7 +170,7 @@ protected:
         Put<uint8_t>(r, 43, bridge);
         Send<GameCoreEvent::RouteAddedToMap>(r);
     }
-    static void CommitRoutes() { WorldViewInternal::GetWorldViewState().routes.RunSyncStep(0.0f); }
+    static void CommitRoutes() { WorldViewInternal::GetWorldViewState().routes.System().RunSyncStep(0.0f); }
 
     static std::string Key(int32_t x, int32_t y) { return std::to_string(MakePlotKey(x, y)); }
     static uint32_t BuildingHash(int32_t type) { return WorldViewTranslate::Get().GetBuildingNameHash(type); }

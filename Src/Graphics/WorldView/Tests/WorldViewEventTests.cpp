@@ -11,10 +11,13 @@
 #include "Graphics/WorldView/Landmarks/DynamicGeometryConsumer.h"
 #include "Graphics/WorldView/Landmarks/DynamicManager.h"
 #include "Graphics/WorldView/Landmarks/LandmarkRecords.h"
+#include "Graphics/WorldView/Landmarks/WorldViewDynamicGeometry.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Routes/RouteGrid.h"
 #include "Graphics/WorldView/Routes/RouteSystem.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/Units/UnitModelCallbacks.h"
 #include "Graphics/WorldView/Units/UnitVisual.h"
@@ -430,16 +433,16 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
     AddRoute(3, 2, 1);
     CommitRoutes();
     auto routeDistrict = [this]() {
-        const WorldView::RoutePlot* route = State().routes.FindPlot(MakePlotKey(3, 2));
+        const WorldView::RoutePlot* route = State().routes.System().FindPlot(MakePlotKey(3, 2));
         return route && (route->wantedFlags & WorldView::RoutePlot::kDistrict) != 0;
     };
     auto harbourRecord = district(1, 50, 0);
     Send<GameCoreEvent::DistrictAddedToMap>(harbourRecord);
-    EXPECT_NE(State().clutterPlots.GetSlot(3, 2, 2)->flags & kClutterSlotSuppressed, 0u);
+    EXPECT_NE(State().clutter.Plots().GetSlot(3, 2, 2)->flags & kClutterSlotSuppressed, 0u);
     EXPECT_EQ(Pick(Take(), {"LandmarkSystem", "RouteSystem", "UnitContext"}), EventLines{});
     EXPECT_EQ(NewEffects(), (EventLines{Effect("DISTRICT_CREATED")}));
     EXPECT_TRUE(routeDistrict());
-    EXPECT_EQ(State().routes.Changed().size(), 1u);
+    EXPECT_EQ(State().routes.System().Changed().size(), 1u);
     EXPECT_EQ(State().units.GetPlotCell(3, 2).district, static_cast<uint32_t>(std::stoul(harbour)));
     EXPECT_EQ(State().units.GetPlotCell(3, 2).progress, 50);
     ASSERT_NE(districtAt(), nullptr);
@@ -485,7 +488,7 @@ TEST_F(WorldViewEventTest, DistrictEventsNeedLandmarkArtForTheLandmarkSystem)
     Put<int32_t>(removed, 24, 1);
     Put<uint64_t>(removed, 32, 10);
     Send<GameCoreEvent::DistrictRemovedFromMap>(removed);
-    EXPECT_EQ(State().clutterPlots.GetSlot(3, 2, 2)->flags & kClutterSlotSuppressed, 0u);
+    EXPECT_EQ(State().clutter.Plots().GetSlot(3, 2, 2)->flags & kClutterSlotSuppressed, 0u);
     EXPECT_TRUE(Pick(Take(), {"LandmarkSystem", "RouteSystem", "UnitContext"}).empty());
     EXPECT_FALSE(routeDistrict());
     EXPECT_EQ(State().units.GetPlotCell(3, 2).district, 0u);
@@ -505,9 +508,9 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
             ArtFixtures::Element("GateWalls", ArtFixtures::Text("Gameplay Name", "BUILDING_GATE"),
                                  ArtFixtures::Collection("Era Art Set", ArtFixtures::Element("Default", "")))))});
     ASSERT_TRUE(wallArt.Read());
-    State().dynamicArt.Configure(wallArt.Set());
+    State().dynamicGeometry.ArtConsumer().Configure(wallArt.Set());
     ASSERT_EQ(BuildingHash(1), Platform::HashString("BUILDING_GATE"));
-    const auto walls = [this] { return State().dynamicManager.GetPlotCell(MakePlotKey(1, 2)); };
+    const auto walls = [this] { return State().dynamicGeometry.Manager().GetPlotCell(MakePlotKey(1, 2)); };
     // The art's default build range: progress 10 to 90, units hidden from 25.
     auto added = [](int32_t type, int32_t percent, uint8_t pillaged) {
         auto r = Record<GameCoreEvent::BuildingAddedToMap>();
@@ -596,7 +599,7 @@ TEST_F(WorldViewEventTest, BuildingsTakeTheirClassPath)
     EXPECT_EQ(walls().wallSet, 0u) << "the walls went with the building";
     removed(0);
     EXPECT_EQ(Movie(1, 2), nullptr) << "the wonder's movie went with it";
-    EXPECT_EQ(State().dynamicManager.GetTrackedCount(), 0u);
+    EXPECT_EQ(State().dynamicGeometry.Manager().GetTrackedCount(), 0u);
     ASSERT_NE(building(2), nullptr) << "still pending: found until the frame update";
     EXPECT_NE(building(2)->flags & BuildingRecord::kRemoved, 0);
 }
@@ -629,8 +632,8 @@ TEST_F(WorldViewEventTest, DistrictBuildingRestorePlacesEntriesInOrderAndRefresh
     AddRoute(2, 1, 1);
     CommitRoutes();
     Send<GameCoreEvent::DistrictBuildingRestore>(r);
-    ASSERT_EQ(State().routes.Changed().size(), 1u);
-    EXPECT_EQ(State().routes.Changed()[0]->plot, MakePlotKey(2, 1));
+    ASSERT_EQ(State().routes.System().Changed().size(), 1u);
+    EXPECT_EQ(State().routes.System().Changed()[0]->plot, MakePlotKey(2, 1));
     EXPECT_TRUE(Pick(Take(), {"RouteSystem", "LandmarkSystem", "UnitContext"}).empty());
     EXPECT_TRUE(NewEffects().empty()) << "a restore plays nothing";
     const WonderMovies::WonderMovie* movie = Movie(2, 1);

@@ -25,9 +25,12 @@
 #include "Graphics/WorldView/Landmarks/DynamicSystem.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Landmarks/FencingSystem.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFencing.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Landmarks/WallCurve.h"
+#include "Graphics/WorldView/Landmarks/WorldViewDynamicGeometry.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/FeaturelineBlockerManager.h"
@@ -41,10 +44,12 @@
 #include "Graphics/WorldView/Overlays/PathOverlay.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/RouteOverlay.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterPlotGrid.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Terrain/Terrain_Cell.h"
 #include "Platform/Utf.h"
@@ -128,9 +133,9 @@ TEST_F(WorldViewCoreTest, TheClutterConsumerLoadsLinksCreatesAndReleasesInOrder)
 {
     m_Settings.clutterDetailLevel = 1;
     Load();
-    const ClutterSystem& clutter = State().clutter;
-    EXPECT_TRUE(State().clutterDefinitions.IsModelLibraryRegistered());
-    EXPECT_EQ(clutter.GetServices().definitions, &State().clutterDefinitions);
+    const ClutterSystem& clutter = State().clutter.System();
+    EXPECT_TRUE(State().clutter.Definitions().IsModelLibraryRegistered());
+    EXPECT_EQ(clutter.GetServices().definitions, &State().clutter.Definitions());
     EXPECT_EQ(clutter.GetServices().changes, &State().plotChangeMask);
     EXPECT_EQ(clutter.GetDetail(), 1);
     EXPECT_FALSE(clutter.IsCreated());
@@ -143,10 +148,10 @@ TEST_F(WorldViewCoreTest, TheClutterConsumerLoadsLinksCreatesAndReleasesInOrder)
 
     WorldView_Shutdown();
     EXPECT_FALSE(clutter.IsCreated());
-    EXPECT_EQ(clutter.GetServices().definitions, &State().clutterDefinitions) << "linked until the unload";
+    EXPECT_EQ(clutter.GetServices().definitions, &State().clutter.Definitions()) << "linked until the unload";
 
     WorldView_Unload();
-    EXPECT_FALSE(State().clutterDefinitions.IsModelLibraryRegistered());
+    EXPECT_FALSE(State().clutter.Definitions().IsModelLibraryRegistered());
     const ClutterServices& released = clutter.GetServices();
     EXPECT_EQ(released.definitions, nullptr);
     EXPECT_EQ(released.models, nullptr);
@@ -162,8 +167,8 @@ TEST_F(WorldViewCoreTest, EachEntryPointDrivesItsSystemsInOrder)
     EXPECT_TRUE(WorldView_IsLoaded());
     // The "Clutter" consumer's definitions are linked to the clutter with the world's vis
     // systems, the blockers and the plot change mask.
-    const ClutterServices& clutter = State().clutter.GetServices();
-    EXPECT_EQ(clutter.definitions, &State().clutterDefinitions);
+    const ClutterServices& clutter = State().clutter.System().GetServices();
+    EXPECT_EQ(clutter.definitions, &State().clutter.Definitions());
     EXPECT_EQ(clutter.models, &State().worldVis);
     EXPECT_EQ(clutter.fogMeshes, &State().fowMeshVis);
     EXPECT_EQ(clutter.blockers, &State().blockers);
@@ -341,18 +346,18 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
     IArtDefListener* generic = &WorldView_GetGenericObjectSystem().ArtListener();
     auto L = [](IArtDefListener* listener) { return listener; };
     const std::map<std::string, IArtDefListener*> objects = {{"UnitContext", L(&state.units)},
-                                                             {"ClutterSystem", L(&state.clutter)},
+                                                             {"ClutterSystem", L(&state.clutter.ArtListener())},
                                                              {"LandmarkSystem", L(&state.landmarks)},
-                                                             {"FarmSystem", L(&state.farms)},
+                                                             {"FarmSystem", L(&state.farms.ArtListener())},
                                                              {"WonderMovieSystem", L(&state.wonderMovies.listener)},
                                                              {"TerrainContext", L(&state.terrain)},
                                                              {"NaturalWonderContext", L(&state.naturalWonderArt)},
                                                              {"WaterContext", L(&state.water)},
                                                              {"VisualEffectArtConsumer", L(&state.effectArt)},
                                                              {"IndirectGridSystem", L(&state.indirectGridSystem)},
-                                                             {"DynamicSystem", L(&state.dynamicSystem)},
+                                                             {"DynamicSystem", L(&state.dynamicGeometry.ArtListener())},
                                                              {"WorldViewFog", L(&state.fogArt)},
-                                                             {"RouteSystem", L(&state.routes)}};
+                                                             {"RouteSystem", L(&state.routes.ArtListener())}};
     std::map<std::string, std::vector<IArtDefListener*>> expected;
     for (const auto& [consumer, system] : pairs)
         for (IArtDefListener* listener : {objects.at(system), generic})
@@ -427,22 +432,22 @@ TEST_F(WorldViewCoreTest, TheDynamicGeometryArtConfiguresTheWallsAndAReloadRebui
     manager.IssueAllLoads();
     manager.WaitForLoads();
     WorldViewInternal::WorldViewState& state = WorldViewInternal::GetWorldViewState();
-    EXPECT_EQ(state.dynamicArt.GetWallSetCount(), 1u);
-    EXPECT_TRUE(state.dynamicSystem.IsWallBuilding(Platform::HashString("BUILDING_WALLS")));
+    EXPECT_EQ(state.dynamicGeometry.ArtConsumer().GetWallSetCount(), 1u);
+    EXPECT_TRUE(state.dynamicGeometry.System().IsWallBuilding(Platform::HashString("BUILDING_WALLS")));
 
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo()));
     const uint64_t plot = MakePlotKey(2, 2);
-    ASSERT_TRUE(state.dynamicManager.AddWallPlot(plot, Platform::HashString("BUILDING_WALLS")));
+    ASSERT_TRUE(state.dynamicGeometry.Manager().AddWallPlot(plot, Platform::HashString("BUILDING_WALLS")));
     WorldView::WallCurve curve;
     curve.points = {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}};
-    state.dynamicManager.AddWallRun(plot, curve);
-    state.dynamicSystem.Update(0, 0.0f);
-    EXPECT_EQ(state.dynamicSystem.GetCounts().wallRunQueue, 0u);
+    state.dynamicGeometry.Manager().AddWallRun(plot, curve);
+    state.dynamicGeometry.System().Update(0, 0.0f);
+    EXPECT_EQ(state.dynamicGeometry.System().GetCounts().wallRunQueue, 0u);
     manager.IssueLoadByConsumer("DynamicGeometry");
     manager.WaitForLoads();
-    EXPECT_EQ(state.dynamicSystem.GetCounts().wallRunQueue, 1u) << "the reload queued the run again";
+    EXPECT_EQ(state.dynamicGeometry.System().GetCounts().wallRunQueue, 1u) << "the reload queued the run again";
     WorldView_Shutdown();
-    EXPECT_EQ(state.dynamicSystem.GetCounts().wallRuns, 0u) << "the shutdown freed it";
+    EXPECT_EQ(state.dynamicGeometry.System().GetCounts().wallRuns, 0u) << "the shutdown freed it";
     ArtDefManager::Shutdown();
 }
 
@@ -903,13 +908,13 @@ TEST_F(WorldViewCoreTest, CreationGivesOwnersVisibilityAndClutterOfEveryPlot)
             EXPECT_EQ(visibility.GetStates()[y * 8 + x] & PlotVisibilityMap::kStateMask, expected) << x << "," << y;
         }
     // Terrain clutter on layer 0 by the plot's terrain; no feature clutter.
-    const auto& clutter = State().clutterPlots;
+    const auto& clutter = State().clutter.Plots();
     EXPECT_EQ(clutter.GetClutter(2, 3, 0), TranslateFixture::Art("Clutter_Grass"));
     EXPECT_EQ(clutter.GetClutter(5, 1, 0), TranslateFixture::Art("Clutter_Sand"));
     EXPECT_EQ(clutter.GetClutter(5, 1, 1), 0u);
     // The clutter's plot visibility is the plot's.
-    EXPECT_EQ(State().clutter.GetVisibility(2, 3), (2 + 3) % 3);
-    EXPECT_EQ(State().clutter.GetVisibility(7, 3), 0);
+    EXPECT_EQ(State().clutter.System().GetVisibility(2, 3), (2 + 3) % 3);
+    EXPECT_EQ(State().clutter.System().GetVisibility(7, 3), 0);
     int32_t clutterPlots = 0, icePlots = 0;
     for (int32_t y = 0; y < 6; ++y)
         for (int32_t x = 0; x < 8; ++x)

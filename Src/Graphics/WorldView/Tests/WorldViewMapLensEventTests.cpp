@@ -8,15 +8,18 @@
 #include "Graphics/Scene/VisualEffectSystem/Tests/VFXTesting.h"
 #include "GameCore/GameCore_Hash.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
-#include "Graphics/WorldView/Landmarks/FencingSystem.h"
-#include "Graphics/WorldView/Landmarks/GreatWallSystem.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFencing.h"
+#include "Graphics/WorldView/Landmarks/WorldViewGreatWall.h"
 #include "Graphics/WorldView/Landmarks/LandmarkRecords.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
 #include "Graphics/WorldView/Overlays/CultureBordersOverlay.h"
 #include "Graphics/WorldView/Overlays/HexHighlightOverlay.h"
 #include "Graphics/WorldView/Overlays/LensModels/LensModelSystem.h"
+#include "Graphics/WorldView/Overlays/LensModels/WorldViewLensModels.h"
 #include "Graphics/WorldView/Overlays/OneTurnBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/PathOverlay.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/WorldViewRangeArrows.h"
 #include "Graphics/WorldView/Overlays/ReligionBorderOverlay.h"
 #include "Graphics/WorldView/Overlays/RouteOverlay.h"
 #include "Graphics/WorldView/Routes/RouteGrid.h"
@@ -30,6 +33,8 @@
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Platform/TextHash.h"
 #include "Graphics/WorldView/Overlays/BorderedHighlightsOverlay.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 
 #include <gtest/gtest.h>
 
@@ -113,7 +118,7 @@ TEST_F(WorldViewMapEventTest, FeatureAndResourceVisibilityAreStoredAsTheHandlers
     SendResource<GameCoreEvent::ResourceAddedToMap>(4, 4, 0);
     EXPECT_EQ(Plot(4, 4).resourceType, 0);
     Take();
-    const ClutterSlot* before = State().clutterPlots.GetSlot(4, 4, 2);
+    const ClutterSlot* before = State().clutter.Plots().GetSlot(4, 4, 2);
     const ClutterSlot kept = *before;
     SendResource<GameCoreEvent::ResourceChanged>(4, 4, 0);
     EXPECT_EQ(before->setId, kept.setId);
@@ -123,18 +128,19 @@ TEST_F(WorldViewMapEventTest, FeatureAndResourceVisibilityAreStoredAsTheHandlers
 
     // Feature clutter follows the feature: added with it, removed with it.
     const uint32_t woods = WorldViewTranslate::Get().GetFeatureClutter(Plot(2, 2).terrainType, 0, -1);
-    EXPECT_EQ(State().clutterPlots.GetClutter(2, 2, 1), woods);
+    EXPECT_EQ(State().clutter.Plots().GetClutter(2, 2, 1), woods);
     auto removed = Record<GameCoreEvent::FeatureRemovedFromMap>();
     PutPlot(removed, 4, 2, 2);
     Send<GameCoreEvent::FeatureRemovedFromMap>(removed);
     EXPECT_EQ(Plot(2, 2).featureType, -1);
-    EXPECT_EQ(State().clutterPlots.GetClutter(2, 2, 1),
+    EXPECT_EQ(State().clutter.Plots().GetClutter(2, 2, 1),
               WorldViewTranslate::Get().GetFeatureClutter(Plot(2, 2).terrainType, -1, -1));
 }
 
 TEST_F(WorldViewMapEventTest, ImprovementsKeepTheirFarmAndTakeTheirCondition)
 {
-    ASSERT_TRUE(FarmArtFixture::Configure(State().farmArt, {FarmArtFixture::BasicArt({"IMPROVEMENT_FARM"})}));
+    ASSERT_TRUE(
+        FarmArtFixture::Configure(State().farms.ArtDefinitions(), {FarmArtFixture::BasicArt({"IMPROVEMENT_FARM"})}));
     struct Case
     {
         const char* name;
@@ -150,10 +156,10 @@ TEST_F(WorldViewMapEventTest, ImprovementsKeepTheirFarmAndTakeTheirCondition)
         EXPECT_EQ(Plot(5, 1).improvementType, 1);
     }
     // One farm, queued once, holding the values of the last event.
-    const WorldView::FarmRecord* farm = State().farms.Find(MakePlotKey(5, 1));
+    const WorldView::FarmRecord* farm = State().farms.System().Find(MakePlotKey(5, 1));
     ASSERT_NE(farm, nullptr);
-    EXPECT_EQ(State().farms.LiveCount(), 1u);
-    EXPECT_EQ(State().farms.DirtyList().size(), 1u);
+    EXPECT_EQ(State().farms.System().LiveCount(), 1u);
+    EXPECT_EQ(State().farms.System().DirtyList().size(), 1u);
     EXPECT_EQ(farm->pending.improvement, GameCore::MakeHash("IMPROVEMENT_FARM"));
     EXPECT_EQ(farm->pending.owner, 3u);
     EXPECT_EQ(farm->pending.state, 2);
@@ -189,7 +195,7 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->modelFade.to, 1.0f);
     EXPECT_FLOAT_EQ(wonders.GetWonderAt(3, 4)->modelFade.duration, 0.5f);
     EXPECT_EQ(wonders.GetActiveCount(), 1u);
-    EXPECT_EQ(State().clutter.GetVisibility(3, 4), 2);
+    EXPECT_EQ(State().clutter.System().GetVisibility(3, 4), 2);
     EXPECT_EQ(Movie(3, 4)->GetDisplayMode(), WonderMovies::kShowModel);
     EXPECT_FLOAT_EQ(Movie(3, 4)->GetModelFade().duration, 0.5f) << "the reveal's own timing";
     EXPECT_FLOAT_EQ(Movie(3, 4)->GetModelFade().delay, 0.0f);
@@ -203,7 +209,7 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     EXPECT_EQ(map.GetStates()[3 + map.GetWidth() * 4] & PlotVisibilityMap::kStateMask, 0);
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->plots[0].target, 0);
     EXPECT_EQ(wonders.GetWonderAt(3, 4)->modelFade.active, 0) << "the fades start again at rest";
-    EXPECT_EQ(State().clutter.GetVisibility(3, 4), 0);
+    EXPECT_EQ(State().clutter.System().GetVisibility(3, 4), 0);
     EXPECT_TRUE(Only(Take(), {"UnitContext", "DynamicSystem", "FarmSystem"}).empty());
     EXPECT_EQ(Movie(3, 4)->GetDisplayMode(), WonderMovies::kShowNothing) << "every movie hidden again";
     EXPECT_NE(State().renderFlags & 0x2, 0);
@@ -334,7 +340,7 @@ TEST_F(WorldViewMapEventTest, OffMapKeysWriteNoRecordButReachTheSystems)
 // visibility fades timed by the reveal rule.
 TEST_F(WorldViewMapEventTest, RouteEventsWriteTheRouteSystemsWantedValues)
 {
-    WorldView::RouteSystem& routes = State().routes;
+    WorldView::RouteSystem& routes = State().routes.System();
     const uint64_t plot = MakePlotKey(5, 3);
     AddRoute(5, 3, 1, 0x8000000000000401ull, 1, 0, 1);
     const WorldView::RoutePlot* record = routes.FindPlot(plot);
@@ -482,10 +488,10 @@ TEST_F(WorldViewLensEventTest, LayersSwitchColouringOrLensModelsByClass)
         SCOPED_TRACE(static_cast<int>(c.layer));
         Layer(c.layer, true);
         EXPECT_EQ(State().hexHighlight.GetEnabledLayers(), c.colouring);
-        EXPECT_EQ(State().lensModelSystem.layersOn, c.models);
+        EXPECT_EQ(State().lensModels.System().layersOn, c.models);
         Layer(c.layer, false);
         EXPECT_EQ(State().hexHighlight.GetEnabledLayers(), 0u);
-        EXPECT_EQ(State().lensModelSystem.layersOn, 0u);
+        EXPECT_EQ(State().lensModels.System().layersOn, 0u);
     }
 }
 
@@ -888,7 +894,7 @@ TEST_F(WorldViewLensEventTest, LensRecordsReachTheLensModels)
     for (int d = 0; d <= 9; ++d)
         overlay("MoveCounter_Digit" + std::to_string(d));
     static std::string s_Entry = "entry";
-    State().lensModelSystem.SetEntryResolver(
+    State().lensModels.System().SetEntryResolver(
         [](const AssetObjects::ValueSet& fields, const char* name, void*) {
             return fields.FindValue(name) ? LensModels::LensModelEntry{&s_Entry, 1} : LensModels::LensModelEntry{};
         },
@@ -896,9 +902,9 @@ TEST_F(WorldViewLensEventTest, LensRecordsReachTheLensModels)
     AssetObjects::ArtDefSet set;
     ASSERT_TRUE(ArtTest::MergeDocuments(
         {ArtTest::ArtDefDocument("Overlay", ArtTest::CollectionXml("Overlays", overlays))}, set));
-    State().lensModelSystem.Configure(set);
+    State().lensModels.System().Configure(set);
     ASSERT_TRUE(WorldView_Create(MakeCreateInfo(8, 6)));
-    const LensModels::LensModelSystem& lens = State().lensModelSystem;
+    const LensModels::LensModelSystem& lens = State().lensModels.System();
     auto layers = [&](int x, int y) {
         std::string out;
         for (const LensModels::LensModelInstance& instance : *lens.CellOf(x, y))
@@ -972,7 +978,7 @@ TEST_F(WorldViewLensEventTest, LensRecordsReachTheLensModels)
     EXPECT_EQ((*lens.CellOf(1, 1))[0].Visibility(), 1u);
     EXPECT_EQ((*lens.CellOf(2, 1))[0].Visibility(), 0u);
     PlotVisibilityMap::Get().Release();
-    State().lensModelSystem.SetEntryResolver(nullptr, nullptr);
+    State().lensModels.System().SetEntryResolver(nullptr, nullptr);
 }
 
 TEST_F(WorldViewLensEventTest, WonderRevealHidesYieldIconsOnlyWhenShown)
@@ -980,15 +986,15 @@ TEST_F(WorldViewLensEventTest, WonderRevealHidesYieldIconsOnlyWhenShown)
     for (bool shown : {false, true})
     {
         SCOPED_TRACE(shown);
-        State().lensModelSystem.layersOn = shown ? uint64_t{1} << 4 : 0;
+        State().lensModels.System().layersOn = shown ? uint64_t{1} << 4 : 0;
         auto begin = Record<LocalMachineEvent::BeginWonderReveal>();
         Send<LocalMachineEvent::BeginWonderReveal>(begin);
         EXPECT_EQ(State().units.GetRevealBits() & 1u, 1u);
-        EXPECT_FALSE(State().lensModelSystem.IsLayerOn(4));
+        EXPECT_FALSE(State().lensModels.System().IsLayerOn(4));
         auto end = Record<LocalMachineEvent::EndWonderReveal>();
         Send<LocalMachineEvent::EndWonderReveal>(end);
         EXPECT_EQ(State().units.GetRevealBits() & 1u, 0u);
-        EXPECT_EQ(State().lensModelSystem.IsLayerOn(4), shown);
+        EXPECT_EQ(State().lensModels.System().IsLayerOn(4), shown);
     }
 }
 
@@ -1067,7 +1073,7 @@ TEST_F(WorldViewLensEventTest, CombatantsHighlightsAndFocusTakeOnlyWhatIsValid)
     RangeArrowArt art;
     art.nameHash = Platform::HashString("DefaultRangeArrows");
     art.texture = 4;
-    State().rangeArrowArt.arts = {art};
+    State().rangeArrows.ArtResources().arts = {art};
     auto pairs = Record<SerialEvent::LensUpdateArea>();
     Put<uint8_t>(pairs, 4, 46);
     Put<uint8_t>(pairs, 13, 2);
@@ -1076,22 +1082,22 @@ TEST_F(WorldViewLensEventTest, CombatantsHighlightsAndFocusTakeOnlyWhatIsValid)
         for (size_t k = 0; k < 4; ++k)
             Put<int32_t>(pairs, 528 + 24 * i + 4 + 4 * k, links[i][k]);
     Send<SerialEvent::LensUpdateArea>(pairs);
-    ASSERT_EQ(State().rangeArrows.GetArrows().size(), 1u);
+    ASSERT_EQ(State().rangeArrows.System().GetArrows().size(), 1u);
     auto focus = Record<SerialEvent::LensFocusHex>();
     focus.m_uLayer = 46;
     focus.m_iX = 2;
     focus.m_iY = 3;
     Send<SerialEvent::LensFocusHex>(focus);
-    EXPECT_EQ(State().rangeArrows.GetFocus(), 3u | 2u << 16);
+    EXPECT_EQ(State().rangeArrows.System().GetFocus(), 3u | 2u << 16);
     State().rangeArrows.Update(0);
-    EXPECT_EQ(State().rangeArrows.GetArrows()[0].primitiveCount, RangeArrows::kArcTriangles);
+    EXPECT_EQ(State().rangeArrows.System().GetArrows()[0].primitiveCount, RangeArrows::kArcTriangles);
     auto unfocus = Record<SerialEvent::LensUnFocusHex>();
     unfocus.m_uLayer = 46;
     Send<SerialEvent::LensUnFocusHex>(unfocus);
     Send<SerialEvent::LensUnFocusHex>(unfocus);
-    EXPECT_EQ(State().rangeArrows.GetFocus(), RangeArrows::kNoFocus);
+    EXPECT_EQ(State().rangeArrows.System().GetFocus(), RangeArrows::kNoFocus);
     Clear(46);
-    EXPECT_TRUE(State().rangeArrows.GetArrows().empty());
+    EXPECT_TRUE(State().rangeArrows.System().GetArrows().empty());
 }
 
 TEST_F(WorldViewMapEventTest, FalloutEventsPlayTheFalloutEffectOnTheirPlotsEachFrame)

@@ -24,6 +24,7 @@
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/Scene/VisualEffectSystem/VFXParticles.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/WorldView/FogOfWar/FOWMeshVisSystem.h"
 #include "Graphics/WorldView/Landmarks/FarmArtDefinitions.h"
 #include "Graphics/WorldView/Landmarks/LandmarkArtData.h"
@@ -44,15 +45,21 @@
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/Scene/Sky.h"
+#include "Graphics/WorldView/Landmarks/WorldViewDynamicGeometry.h"
+#include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
 #include "Graphics/WorldView/Overlays/Overlay.h"
 #include "Graphics/WorldView/Overlays/OverlayTexture.h"
 #include "Graphics/WorldView/Overlays/RangeArrows.h"
+#include "Graphics/WorldView/Overlays/WorldViewRangeArrows.h"
+#include "Graphics/WorldView/Routes/WorldViewRoutes.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/CoastalWaveSystem.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
-#include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Platform/Jobs/JobManager.h"
 #include "KilnUI/Events/UIEventPayloads.h"
 #include "KilnUI/Core/UIText.h"
@@ -128,7 +135,7 @@ protected:
             stream->Reset();
         if (Graphics::CommandStream* stream = Sky::Get().GetRenderer().GetStream())
             stream->Reset();
-        if (Graphics::CommandStream* stream = State().rangeArrows.GetStream())
+        if (Graphics::CommandStream* stream = State().rangeArrows.System().GetStream())
             stream->Reset();
         if (Graphics::CommandStream* stream = WorldView_GetRenderTargets().shadowDepthDisplay.GetStream())
             stream->Reset();
@@ -1145,8 +1152,8 @@ TEST_F(WorldViewRenderTest, JobsRecordOnlyWhatTheirSwitchesAllow)
     const RenderView view = FrameView();
     Take();
     // A renderer listed anew has culled nothing yet.
-    State().terrain.RemoveRenderer(State().terrainRenderer);
-    ASSERT_TRUE(State().terrain.AddRenderer(State().terrainRenderer, TerrainRenderSettings{}));
+    State().terrainRenderer.DetachFrom(State().terrain);
+    ASSERT_TRUE(State().terrainRenderer.AttachTo(State().terrain, TerrainRenderSettings{}));
     State().debugSwitches[WorldViewInternal::kSwitchTerrainRender] = 0;
     WorldViewRenderJob terrain(WorldViewRenderJob::kTerrain, view);
     terrain.Execute(2);
@@ -1193,7 +1200,7 @@ TEST_F(WorldViewRenderTest, EveryModelConsumerDrawsWithTheRunsTargets)
     ASSERT_NE(targets.fowMask, 0);
     ASSERT_NE(targets.primaryOverlay, 0);
     ASSERT_NE(targets.screenSpaceOverlay, 0);
-    ASSERT_NE(State().lightResources.gridTexture, 0);
+    ASSERT_NE(State().dynLights.GridTexture(), 0);
     ASSERT_NE(lighting.shadowMap, 0);
     S expected;
     expected.handles[S::kEnvironmentCubes] = State().gameLighting->GetCubes().texture;
@@ -1203,8 +1210,8 @@ TEST_F(WorldViewRenderTest, EveryModelConsumerDrawsWithTheRunsTargets)
     expected.handles[S::kOpacityShadowMap] = lighting.opacityShadowMap;
     expected.handles[S::kFogMeshHandleSet] = State().fowMeshVis.GetHandleSet();
     expected.handles[S::kFogMask] = targets.fowMask;
-    expected.handles[S::kLightIndexRanges] = State().lightResources.gridTexture;
-    expected.handles[S::kFlattenedLightInfo] = State().lightResources.lightBuffer;
+    expected.handles[S::kLightIndexRanges] = State().dynLights.GridTexture();
+    expected.handles[S::kFlattenedLightInfo] = State().dynLights.LightBuffer();
     expected.handles[S::kPrimaryOverlay] = targets.primaryOverlay;
     expected.handles[S::kScreenSpaceOverlay] = targets.screenSpaceOverlay;
     expected.handles[S::kModelHatches] = FakeWorldViewFog::kModelHatches;
@@ -1220,13 +1227,13 @@ TEST_F(WorldViewRenderTest, EveryModelConsumerDrawsWithTheRunsTargets)
     };
     const Row rows[] = {
         {"Units", UnitArtDefinitions::Get(), &UnitArtDefinitions::Get().Models()},
-        {"Clutter", State().clutterDefinitions, State().clutterDefinitions.GetModelLibrary()},
+        {"Clutter", State().clutter.Definitions(), State().clutter.Definitions().GetModelLibrary()},
         {"Landmarks", State().landmarkArt, &landmarks},
-        {"Farms", State().farmArt, &landmarks},
+        {"Farms", State().farms.ArtDefinitions(), &landmarks},
         {"WonderMovie", State().wonderMovies.art, &WonderMovieLibrary::Get()},
         {"VFX", State().effectArt, &VFXLibrary::Get()},
-        {"WorldViewRoutes", State().routeArt, &landmarks},
-        {"DynamicGeometry", State().dynamicArt, &landmarks},
+        {"WorldViewRoutes", State().routes.ArtConsumer(), &landmarks},
+        {"DynamicGeometry", State().dynamicGeometry.ArtConsumer(), &landmarks},
     };
     for (const Row& row : rows)
     {

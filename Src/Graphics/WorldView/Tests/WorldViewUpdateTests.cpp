@@ -28,6 +28,7 @@
 #include "Graphics/Scene/VisualEffectSystem/VFXArtDefConsumer.h"
 #include "Graphics/Scene/VisualEffectSystem/VisualEffectSystem.h"
 #include "Graphics/Scene/WorldView_DynLightContext.h"
+#include "Graphics/Scene/WorldViewLights.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Graphics/WorldView/Routes/RouteSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
@@ -35,9 +36,11 @@
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
-#include "Graphics/WorldView/Terrain/TimeOfDayClock.h"
+#include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
+#include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
+#include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
@@ -48,6 +51,7 @@
 #include "Graphics/WorldView/Map/WorldViewCreateInfo.h"
 #include "Graphics/WorldView/Routes/RouteBuildPlot.h"
 #include "Graphics/WorldView/Routes/Tests/RoutePathMap.h"
+#include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -119,7 +123,7 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         // A light waiting in the dynamic-light context: the update consumes it.
         State().dynLights.SetEnabled(true);
         const float white[3] = {1.0f, 1.0f, 1.0f};
-        State().dynLights.AddLight(10.0f, 0.0f, white, ZhqVector3(100.0f, 100.0f, 0.0f));
+        State().dynLights.System().AddLight(10.0f, 0.0f, white, ZhqVector3(100.0f, 100.0f, 0.0f));
         // A message waiting for a vis of each model vis system: the update applies the world's.
         std::atomic<int> applied[2] = {0, 0};
         Graphics::VisHandle* vises[2] = {};
@@ -149,7 +153,7 @@ TEST_F(WorldViewCoreTest, FrameUpdateRunsItsStepsUnderItsGates)
         // The terrain's update starts by zeroing its per-frame counters.
         EXPECT_EQ(State().terrain.GetDroppedCellCount() == 0, c.terrainUpdates);
         EXPECT_EQ(State().effects.GetPendingRequests() == 0, c.effectsUpdate);
-        EXPECT_EQ(State().dynLights.GetLights().empty(), c.effectsUpdate || !c.create);
+        EXPECT_EQ(State().dynLights.System().GetLights().empty(), c.effectsUpdate || !c.create);
         EXPECT_FALSE(State().plotChangeMask.IsDirty());
         if (c.create)
         {
@@ -924,7 +928,7 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
          }},
         {"clutter detail", [](GraphicsOptions& s) { s.clutterDetailLevel = 2; },
          [](const WorldViewState& state, const Lines& lines) {
-             EXPECT_EQ(state.clutter.GetDetail(), 1) << "any level but 0 is high";
+             EXPECT_EQ(state.clutter.System().GetDetail(), 1) << "any level but 0 is high";
              EXPECT_EQ(lines, Lines{});
          }},
         {"water shading and reflections",
@@ -973,8 +977,8 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
         c.check(State(), Take());
         EXPECT_FALSE(State().waves.System().AreDrawStatesReady()) << "made again at the next render";
         WorldView_Unload();
-        State().dynLights = DynLightContext{};
-        State().ambientOcclusion = AOSystem{};
+        State().dynLights.System() = DynLightContext{};
+        State().ambientOcclusion.System() = AOSystem{};
         State().debugSwitches[WorldViewInternal::kSwitchAmbientOcclusion] = 1;
         State().terrainRenderer.ToggleFlags(State().terrainRenderer.GetFlags());
         State().water.SetReflectionPassCount(0);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -232,6 +234,52 @@ TEST_F(VisManagerTest, InPostOrderMessagesFromSeveralSlotsApplyAsTheyWerePosted)
     EXPECT_EQ(m_Manager.GetAppliedMessages(), 4u);
     for (uint32_t slot = 0; slot < m_Manager.GetQueueTotal(); ++slot)
         EXPECT_TRUE(m_Manager.GetQueue(slot).IsEmpty()) << "slot " << slot;
+}
+
+// Applies that stay inside for a while and note how many were inside their vis at once.
+std::atomic<int> g_SlowInside{0};
+std::atomic<int> g_SlowMostInside{0};
+void ApplySlowly(uint32_t, void* vis, void* payload)
+{
+    const int inside = g_SlowInside.fetch_add(1) + 1;
+    for (int most = g_SlowMostInside.load(); inside > most && !g_SlowMostInside.compare_exchange_weak(most, inside);)
+    {
+    }
+    // Long enough for the other queue's job to start beside this one; an overlap ends it early.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+    while (g_SlowMostInside.load() < 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    Note(0, vis, payload);
+    g_SlowInside.fetch_sub(1);
+}
+
+// Queues are applied in parallel, one job each: a vis posted to through two slots in one
+// frame still has one message applied to it at a time (its applies change its lists).
+TEST_F(VisManagerTest, QueuesAppliedInParallelNeverApplyToOneVisAtOnce)
+{
+    Platform::JobManager::Init(4);
+    m_Manager.Init(3);
+    TestVis* vis = NewVis();
+    TestVis* other = NewVis();
+    g_SlowInside = 0;
+    g_SlowMostInside = 0;
+    for (const uint32_t slot : {1u, 2u})
+    {
+        void* payload = m_Manager.Post(slot, vis->handle, MakeVisCallbacks(&ApplySlowly), 8, VIS_SOURCE_LOCATION);
+        ASSERT_NE(payload, nullptr);
+        const uint64_t value = slot;
+        std::memcpy(payload, &value, sizeof(value));
+    }
+    Post(0, other->handle, 7);
+    Update();
+    EXPECT_EQ(g_SlowMostInside.load(), 1);
+    std::sort(vis->seen.begin(), vis->seen.end());
+    EXPECT_EQ(vis->seen, (std::vector<uint64_t>{1, 2}));
+    EXPECT_EQ(other->seen, std::vector<uint64_t>{7});
+    EXPECT_EQ(m_Manager.GetAppliedMessages(), 3u);
+    m_Manager.DestroyAll();
+    Platform::JobManager::DestroyJobSet(&m_Set);
+    Platform::JobManager::Shutdown();
 }
 
 TEST_F(VisManagerTest, HandlesAreReusedAndNeverMove)
