@@ -48,6 +48,7 @@ public:
     void TouchPlot(uint64_t plot) override { m_System.TouchPlot(plot); }
     void ToggleDebugRoutes() override { m_System.ToggleDebugRoutes(); }
     uint32_t PlotCount() const override { return m_System.PlotCount(); }
+    uint32_t ReachedConnectionPoints(uint8_t kind) const override { return m_System.ReachedConnectionPoints(kind); }
     RouteSystem& System() override { return m_System; }
     RouteArtConsumer& ArtConsumer() override { return m_Art; }
 

@@ -79,6 +79,8 @@ public:
     virtual void ToggleDebugRoutes() = 0;
     // Route records held, in the grid or waiting for the next synchronous step.
     virtual uint32_t PlotCount() const = 0;
+    // Connection points of an item kind (0 landmark, 1 wonder, 2 farmstead) a road reaches.
+    virtual uint32_t ReachedConnectionPoints(uint8_t kind) const = 0;
 
     // The system behind the face: for the background update's steps, the landmarks' layout
     // (which reads the routes' plots), tests and benchmarks.

@@ -34,6 +34,7 @@ public:
     AOParams GetParams() const override { return m_System.GetParams(); }
     const ZhqMatrixRow& GetView() const override { return m_System.GetView(); }
     const ZhqMatrixRow& GetProjection() const override { return m_System.GetProjection(); }
+    const ZhqMatrixRow& GetViewProjection() const override { return m_System.GetViewProjection(); }
     uint32_t GetDepthResolution() const override { return m_System.GetDepthResolution(); }
     uint16_t GetOccluderDepthTarget() const override { return m_System.GetOccluderDepthTarget(); }
     uint16_t GetReceiverTarget() const override { return m_System.GetReceiverTarget(); }

@@ -48,6 +48,8 @@ public:
     virtual AOParams GetParams() const = 0;
     virtual const ZhqMatrixRow& GetView() const = 0;
     virtual const ZhqMatrixRow& GetProjection() const = 0;
+    // The occluder's view-projection, which the terrain's AO depth pass looks through.
+    virtual const ZhqMatrixRow& GetViewProjection() const = 0;
     virtual uint32_t GetDepthResolution() const = 0;
     virtual uint16_t GetOccluderDepthTarget() const = 0;
     virtual uint16_t GetReceiverTarget() const = 0;

@@ -30,13 +30,22 @@ public:
     {
         m_Renderer.CullAndBuildDrawList(worker, view, flags);
     }
-    void RenderAODepth(const RenderView& view, const uint16_t* viewConstants) override
+    void SetPassesRead(bool shadow, bool occluder, bool overlay) override
     {
-        m_Renderer.RenderAODepth(view, viewConstants);
+        m_Renderer.SetPassesRead(shadow, occluder, overlay);
     }
-    void RenderShadows(const RenderView& view, const uint16_t* viewConstants) override
+    void SetOverlaySource(uint16_t texture, const float rows[2][4]) override
     {
-        m_Renderer.RenderShadows(view, viewConstants);
+        m_Renderer.SetOverlaySource(texture, rows);
+    }
+    void RenderAODepth(const RenderView& view, const uint16_t* viewConstants, const ZhqMatrixRow& occluderView,
+                       uint16_t depth) override
+    {
+        m_Renderer.RenderAODepth(view, viewConstants, occluderView, depth);
+    }
+    void RenderShadows(const RenderView& view, const uint16_t* viewConstants, uint16_t depth) override
+    {
+        m_Renderer.RenderShadows(view, viewConstants, depth);
     }
     void RenderOverlay(const RenderView& view, const uint16_t* viewConstants, uint16_t target) override
     {

@@ -10,6 +10,7 @@ class TerrainRenderer;
 struct RenderView;
 struct TerrainGroundMap;
 struct TerrainRenderSettings;
+struct ZhqMatrixRow;
 
 class WorldViewTerrainRenderer
 {
@@ -30,8 +31,12 @@ public:
     virtual int32_t GetDebugView() const = 0;
 
     virtual void CullAndBuildDrawList(uint32_t worker, const RenderView& view, uint32_t flags) = 0;
-    virtual void RenderAODepth(const RenderView& view, const uint16_t* viewConstants) = 0;
-    virtual void RenderShadows(const RenderView& view, const uint16_t* viewConstants) = 0;
+    // Which passes the next draw lists hold, and the map's overlay the overlay pass lays.
+    virtual void SetPassesRead(bool shadow, bool occluder, bool overlay) = 0;
+    virtual void SetOverlaySource(uint16_t texture, const float rows[2][4]) = 0;
+    virtual void RenderAODepth(const RenderView& view, const uint16_t* viewConstants, const ZhqMatrixRow& occluderView,
+                               uint16_t depth) = 0;
+    virtual void RenderShadows(const RenderView& view, const uint16_t* viewConstants, uint16_t depth) = 0;
     virtual void RenderOverlay(const RenderView& view, const uint16_t* viewConstants, uint16_t target) = 0;
     virtual void RenderCells(const RenderView& view, const uint16_t* viewConstants, const uint16_t* copyResources,
                              uint16_t colour, uint16_t depth) = 0;
