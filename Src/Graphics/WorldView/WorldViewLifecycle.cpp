@@ -1084,7 +1084,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     // The movies' road points reach the routes through the plot registry's change buffer.
     state.wonderMovies.Start(state.worldVis, state.fowMeshVis, info.grid, info.mapWidth, info.mapHeight,
                              &state.featureGrid, &state.terrainFlatten,
-                             {&state.terrain.GetHeightSampler(), &state.plotChangeBuffer});
+                             {&state.terrain.GetHeightSampler(), &state.plotChangeBuffer, landmarkServices.decalStores,
+                              landmarkServices.decalWorld, landmarkServices.decalColumns, landmarkServices.decalRows});
 
     RestoreNationalParkFences(state);
     RestoreFarms(state, worker);

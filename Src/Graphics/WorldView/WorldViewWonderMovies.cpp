@@ -4,7 +4,9 @@
 
 #include "App/Engine/TerrainFlattenGrid.h"
 #include "App/Engine/TerrainHeightSampler.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/Libraries/WonderMovieLibrary.h"
+#include "Graphics/WorldView/Landmarks/LandmarkDecals.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
@@ -58,6 +60,68 @@ void WonderTerrain::RemoveRoadPoints(uint64_t plotKey)
         m_Ground.roadPoints->RemoveSmallItems(plotKey, PlotKindBit(kRoadPointKind));
 }
 
+void WonderDecals::Init(const WonderGround& ground)
+{
+    Shutdown();
+    if (!ground.decalStores)
+        return;
+    m_Manager.Init(ground.decalWorld, ground.decalColumns, ground.decalRows, ground.decalStores, "WonderMovies");
+    m_bReady = true;
+}
+
+void WonderDecals::Shutdown()
+{
+    // Removals asked for are freed by the manager; the sets still laid go with its store.
+    m_Manager.ApplyPending();
+    m_Manager.Shutdown();
+    m_Sets.clear();
+    m_bReady = false;
+    m_uLaid = 0;
+}
+
+DecalSet* WonderDecals::SetOf(uint32_t handle) const
+{
+    return handle >= 1 && handle <= m_Sets.size() ? m_Sets[handle - 1].set : nullptr;
+}
+
+uint32_t WonderDecals::AddDecals(uint32_t worker, const WonderMovies::WonderMovieAsset& asset,
+                                 const float placement[16])
+{
+    if (!m_bReady || !asset.groundDecals || asset.groundDecalCount == 0 || !placement)
+        return 0;
+    // The set's own copies: a reloaded package's decals may stand where the old ones stood.
+    auto made = std::make_unique<Templates>();
+    for (uint32_t i = 0; i < asset.groundDecalCount; ++i)
+        made->templates.push_back(LandmarkVisuals::MakeDecalTemplate(asset.groundDecals[i]));
+    for (const DecalTemplate& t : made->templates)
+        made->pointers.push_back(&t);
+    ZhqMatrixRow at;
+    ZhqVector4* rows[4] = {&at.mRow0, &at.mRow1, &at.mRow2, &at.mRow3};
+    for (int i = 0; i < 4; ++i)
+        *rows[i] = ZhqVector4{placement[4 * i], placement[4 * i + 1], placement[4 * i + 2], placement[4 * i + 3]};
+    DecalSet* set = m_Manager.CreateDecalSet(worker, asset.groundDecalCount, made->templates.front().mask);
+    if (!set)
+        return 0;
+    m_uLaid += m_Manager.SetDecals(worker, set, DecalPlacementOf(at), made->pointers.data(), asset.groundDecalCount);
+    m_Sets.push_back({set, std::move(made)});
+    return uint32_t(m_Sets.size());
+}
+
+void WonderDecals::SetDecalState(uint32_t worker, uint32_t handle, uint32_t decal, uint32_t state)
+{
+    if (DecalSet* set = SetOf(handle))
+        m_Manager.SetDecalVisible(worker, set, decal, state);
+}
+
+void WonderDecals::RemoveDecals(uint32_t worker, uint32_t handle)
+{
+    if (DecalSet* set = SetOf(handle))
+    {
+        m_Manager.RemoveDecalSet(worker, set);
+        m_Sets[handle - 1].set = nullptr;
+    }
+}
+
 void WorldViewWonderMovies::Load()
 {
     art.SetSources({&WonderMovieLibrary::Get(), nullptr});
@@ -100,9 +164,11 @@ void WorldViewWonderMovies::Start(Graphics::ModelVisSystem& models, Graphics::FO
     fog = std::make_unique<WonderMovies::WonderMovieFogVis>(fogMeshes);
     terrain.Set(ground);
     terrain.ResetCounts();
+    decals.Init(ground);
     WonderMovies::WonderMovieSystems systems;
     systems.vis = vis.get();
     systems.fog = fog.get();
+    systems.decals = &decals;
     systems.terrain = &terrain;
     plotGrid = plots;
     flattenGrid = flatten;
@@ -131,10 +197,12 @@ void WorldViewWonderMovies::Stop(uint32_t worker)
     Platform::LogLinePrintf(u"Renderer.log",
                             " Wonder movies at shutdown: %u movies, %u visible wonder meshes, %u reveals started\r\n",
                             movies, meshes, revealsStarted);
-    Platform::LogLinePrintf(u"Renderer.log", " Wonder movies: %u road connection points handed to their plots\r\n",
-                            terrain.RoadPointsAdded());
+    Platform::LogLinePrintf(
+        u"Renderer.log", " Wonder movies: %u road connection points handed to their plots, %u ground decals laid\r\n",
+        terrain.RoadPointsAdded(), decals.DecalsLaid());
     revealsStarted = 0;
     system.Shutdown(worker);
+    decals.Shutdown();
     terrain.Set({});
     terrain.ResetCounts();
     assets.Clear();

@@ -9,9 +9,11 @@
 #include "Graphics/WorldView/WonderMovieSystem/WorldView_WonderMovieSystem.h"
 
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
+#include "Graphics/WorldView/Terrain/DecalManager.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct WorldGrid;
 class FeatureGrid;
@@ -30,6 +32,52 @@ struct WonderGround
 {
     const Engine::TerrainHeightSampler* heights = nullptr;
     PlotChangeBuffer* roadPoints = nullptr;
+    // Where the movies' ground decals go (null: they lay none), binned as the landmarks' are.
+    TerrainDecalStoreList* decalStores = nullptr;
+    DecalRect decalWorld{0.0f, 0.0f, 0.0f, 0.0f};
+    int32_t decalColumns = 1;
+    int32_t decalRows = 1;
+};
+
+// The movies' decal service: each movie's ground decals one decal set of the movies' own decal
+// manager (a store in the terrain's list while a game runs), laid where the movie stands and
+// shown in the asset states their masks name. Sets change on the calling worker's list; the
+// world view applies them after the movies' update.
+class WonderDecals final : public WonderMovies::WonderMovieDecalService
+{
+public:
+    ~WonderDecals() override { Shutdown(); }
+    void Init(const WonderGround& ground);
+    // The sets applied and freed, the store out of the terrain's list, the templates dropped.
+    void Shutdown();
+    void ApplyPending() { m_Manager.ApplyPending(); }
+    uint32_t AddDecals(uint32_t worker, const WonderMovies::WonderMovieAsset& asset,
+                       const float placement[16]) override;
+    void SetDecalState(uint32_t worker, uint32_t handle, uint32_t decal, uint32_t state) override;
+    void RemoveDecals(uint32_t worker, uint32_t handle) override;
+    // Decals laid this game.
+    uint32_t DecalsLaid() const { return m_uLaid; }
+    DecalManager& Manager() { return m_Manager; }
+
+private:
+    struct Templates
+    {
+        std::vector<DecalTemplate> templates;
+        std::vector<const DecalTemplate*> pointers;
+    };
+    DecalSet* SetOf(uint32_t handle) const;
+
+    DecalManager m_Manager;
+    bool m_bReady = false;
+    // A handle's set at handle - 1 (null once removed) with the templates it names, kept until
+    // the shutdown since a removed set is freed only by the next apply.
+    struct Laid
+    {
+        DecalSet* set = nullptr;
+        std::unique_ptr<Templates> templates;
+    };
+    std::vector<Laid> m_Sets;
+    uint32_t m_uLaid = 0;
 };
 
 // The movies' terrain service: the ground height (the water's where it is higher, 0 without a
@@ -71,7 +119,8 @@ struct WorldViewWonderMovies
     WonderMovies::WonderMovieWorld World(int32_t mapWidth, int32_t mapHeight);
     // Every movie released, the reveal forgotten; "Renderer.log" says what the game held
     // (" Wonder movies at shutdown: <movies> movies, <meshes> visible wonder meshes, <reveals>
-    // reveals started, <points> road connection points").
+    // reveals started", " Wonder movies: <points> road connection points handed to their plots, <decals>
+    // ground decals laid").
     void Stop(uint32_t worker);
 
     // Every movie rebuilt when the art was configured again.
@@ -91,6 +140,7 @@ struct WorldViewWonderMovies
     std::unique_ptr<WonderMovies::WonderMovieModelVis> vis;
     std::unique_ptr<WonderMovies::WonderMovieFogVis> fog;
     WonderTerrain terrain;
+    WonderDecals decals;
 
     bool HasWonderArt(uint32_t buildingHash) const { return art.FindDef(buildingHash) != nullptr; }
     bool IsPlaying() const { return playing; }

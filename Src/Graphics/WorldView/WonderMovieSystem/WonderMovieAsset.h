@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct LandmarkDecal;
+
 namespace WonderMovies
 {
 // An attachment a wonder definition asks for by attachment-point name.
@@ -104,6 +106,9 @@ struct WonderMovieAsset
     const granny_model* cameraModel = nullptr;
     const granny_animation* cameraAnimation = nullptr;
     std::vector<WonderMovieDecalDesc> decals;
+    // The decals the wonder lays on the ground, as its entry holds them (the decal service's).
+    const LandmarkDecal* groundDecals = nullptr;
+    uint32_t groundDecalCount = 0;
     std::vector<WonderMovieFogMesh> fogMeshes;
     const void* fogLibrary = nullptr;
     DescribeAttachmentAsset describeAttachment = nullptr; // null: attachments are not drawable

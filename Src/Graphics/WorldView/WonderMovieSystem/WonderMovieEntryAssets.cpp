@@ -137,6 +137,11 @@ std::unique_ptr<WonderMovieAsset> WonderMovieEntryAssets::Build(const WonderMovi
     asset->revealAnimation = entry.m_pRevealAnimation;
     asset->cameraModel = entry.m_pCameraModel;
     asset->cameraAnimation = entry.m_pCameraAnimation;
+    if (entry.m_pDecals)
+    {
+        asset->groundDecals = entry.m_pDecals;
+        asset->groundDecalCount = entry.m_nDecals;
+    }
     return asset;
 }
 
