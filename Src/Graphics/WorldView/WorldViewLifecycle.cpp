@@ -1107,6 +1107,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     async.dynamicSystem = &state.dynamicSystem;
     async.blockers = &state.blockers;
     async.plotGrid = &state.plotGrid;
+    async.postedBlockers = &state.wonderMovies.terrain;
     state.asyncUpdates.Create(info, async);
 
     BuildFeaturelineBlockers(state);

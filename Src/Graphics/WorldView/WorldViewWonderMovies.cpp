@@ -10,6 +10,7 @@
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
+#include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Platform/Log.h"
 
 #include <algorithm>
@@ -58,6 +59,96 @@ void WonderTerrain::RemoveRoadPoints(uint64_t plotKey)
 {
     if (m_Ground.roadPoints)
         m_Ground.roadPoints->RemoveSmallItems(plotKey, PlotKindBit(kRoadPointKind));
+}
+
+uint64_t WonderTerrain::AddBlocker(const WonderMovies::WonderMovieAsset& asset, const float placement[16])
+{
+    const uint32_t triangles = asset.footprintIndexCount / 3;
+    if (!placement || !asset.footprintPoints || !asset.footprintIndices || asset.footprintPointCount == 0 ||
+        triangles == 0)
+        return 0;
+    for (uint32_t i = 0; i < triangles * 3; ++i)
+        if (asset.footprintIndices[i] >= asset.footprintPointCount)
+            return 0; // a footprint naming points it has not is no footprint
+    PostedBlocker post;
+    post.pointCount = asset.footprintPointCount;
+    post.triangles = triangles;
+    post.points = new ZhqVector2[post.pointCount];
+    post.indices = new uint16_t[triangles * 3];
+    // Where the wonder stands: its placement's rows in the ground plane.
+    for (uint32_t i = 0; i < post.pointCount; ++i)
+    {
+        const ZhqVector2& p = asset.footprintPoints[i];
+        post.points[i] = {p.x * placement[0] + p.y * placement[4] + placement[12],
+                          p.x * placement[1] + p.y * placement[5] + placement[13]};
+    }
+    std::copy(asset.footprintIndices, asset.footprintIndices + triangles * 3, post.indices);
+    Platform::SpinLockGuard guard(m_PostLock);
+    post.handle = ++m_uLastHandle;
+    m_Posted.push_back(post);
+    return post.handle;
+}
+
+namespace
+{
+void ReleaseWonderFootprint(void* points, void* indices)
+{
+    delete[] static_cast<ZhqVector2*>(points);
+    delete[] static_cast<uint16_t*>(indices);
+}
+} // namespace
+
+void WonderTerrain::RemoveBlocker(uint64_t handle)
+{
+    Platform::SpinLockGuard guard(m_PostLock);
+    // One not yet added is only dropped.
+    const auto posted = std::find_if(m_Posted.begin(), m_Posted.end(),
+                                     [handle](const PostedBlocker& post) { return post.handle == handle; });
+    if (posted != m_Posted.end())
+    {
+        ReleaseWonderFootprint(posted->points, posted->indices);
+        m_Posted.erase(posted);
+        return;
+    }
+    m_Removals.push_back(handle);
+}
+
+void WonderTerrain::ApplyPosted(BlockerDatabase& blockers)
+{
+    Platform::SpinLockGuard guard(m_PostLock);
+    for (const PostedBlocker& post : m_Posted)
+    {
+        Blocker* added = blockers.AddTriangleBlocker(post.points, post.pointCount, post.indices, post.triangles,
+                                                     kBlockerKind, &ReleaseWonderFootprint);
+        if (!added)
+        {
+            ReleaseWonderFootprint(post.points, post.indices);
+            continue;
+        }
+        m_Added.emplace_back(post.handle, added);
+        ++m_uBlockers;
+    }
+    m_Posted.clear();
+    for (uint64_t handle : m_Removals)
+    {
+        const auto added =
+            std::find_if(m_Added.begin(), m_Added.end(), [handle](const auto& entry) { return entry.first == handle; });
+        if (added == m_Added.end())
+            continue;
+        blockers.DisableBlocker(added->second);
+        m_Added.erase(added);
+    }
+    m_Removals.clear();
+}
+
+void WonderTerrain::DropPosted()
+{
+    Platform::SpinLockGuard guard(m_PostLock);
+    for (const PostedBlocker& post : m_Posted)
+        ReleaseWonderFootprint(post.points, post.indices);
+    m_Posted.clear();
+    m_Removals.clear();
+    m_Added.clear();
 }
 
 void WonderDecals::Init(const WonderGround& ground)
@@ -203,6 +294,7 @@ void WorldViewWonderMovies::Stop(uint32_t worker)
     revealsStarted = 0;
     system.Shutdown(worker);
     decals.Shutdown();
+    terrain.DropPosted();
     terrain.Set({});
     terrain.ResetCounts();
     assets.Clear();

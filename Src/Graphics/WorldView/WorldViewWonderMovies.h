@@ -10,11 +10,15 @@
 
 #include "Graphics/ArtDefs/ArtDefInterfaces.h"
 #include "Graphics/WorldView/Terrain/DecalManager.h"
+#include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
+#include "Platform/SpinLock.h"
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
+struct Blocker;
 struct WorldGrid;
 class FeatureGrid;
 class PlotChangeBuffer;
@@ -82,25 +86,49 @@ private:
 
 // The movies' terrain service: the ground height (the water's where it is higher, 0 without a
 // sampler), every attachment kept, each movie's road points as small items of kind 1 of its plot
-// (at most 48), taken off the plot when the movie goes; no blockers.
-class WonderTerrain final : public WonderMovies::WonderMovieTerrainService
+// (at most 48), taken off the plot when the movie goes, and each movie's footprint a blocker of
+// the landmarks' kind. The blocker database is written by the world's update job, so a movie's
+// blocker is posted and added (or taken away) by the update's synchronous step.
+class WonderTerrain final : public WonderMovies::WonderMovieTerrainService, public PostedBlockers
 {
 public:
     static constexpr uint8_t kRoadPointKind = 1;
+    static constexpr uint32_t kBlockerKind = 4; // as the landmarks' footprints
+    ~WonderTerrain() override { DropPosted(); }
     void Set(const WonderGround& ground) { m_Ground = ground; }
     float GetHeight(float x, float y) override;
     void CullAttachments(const WonderMovies::WonderMovieCullPoint*, uint32_t, uint8_t*) override {}
     void AddRoadPoints(uint64_t plotKey, const WonderMovies::WonderMovieRoadPoint* points, uint32_t count) override;
     void RemoveRoadPoints(uint64_t plotKey) override;
-    uint64_t AddBlocker(const WonderMovies::WonderMovieAsset&, const float*) override { return 0; }
-    void RemoveBlocker(uint64_t) override {}
-    // Road points handed to the plots this game.
+    // The footprint placed, posted; 0 for an asset without one.
+    uint64_t AddBlocker(const WonderMovies::WonderMovieAsset& asset, const float placement[16]) override;
+    void RemoveBlocker(uint64_t handle) override;
+    void ApplyPosted(BlockerDatabase& blockers) override;
+    // The game's end: posts not applied are dropped (the database frees those it holds).
+    void DropPosted();
+    // Road points handed to the plots and blockers added to the database this game.
     uint32_t RoadPointsAdded() const { return m_uRoadPoints; }
-    void ResetCounts() { m_uRoadPoints = 0; }
+    uint32_t BlockersAdded() const { return m_uBlockers; }
+    void ResetCounts() { m_uRoadPoints = m_uBlockers = 0; }
 
 private:
+    struct PostedBlocker
+    {
+        uint64_t handle = 0;
+        ZhqVector2* points = nullptr; // owned until added
+        uint16_t* indices = nullptr;
+        uint32_t pointCount = 0;
+        uint32_t triangles = 0;
+    };
+
     WonderGround m_Ground;
     uint32_t m_uRoadPoints = 0;
+    Platform::SpinLock m_PostLock; // the posts and the added table
+    std::vector<PostedBlocker> m_Posted;
+    std::vector<uint64_t> m_Removals;
+    std::vector<std::pair<uint64_t, Blocker*>> m_Added;
+    uint64_t m_uLastHandle = 0;
+    uint32_t m_uBlockers = 0;
 };
 
 struct WorldViewWonderMovies
@@ -120,7 +148,7 @@ struct WorldViewWonderMovies
     // Every movie released, the reveal forgotten; "Renderer.log" says what the game held
     // (" Wonder movies at shutdown: <movies> movies, <meshes> visible wonder meshes, <reveals>
     // reveals started", " Wonder movies: <points> road connection points handed to their plots, <decals>
-    // ground decals laid").
+    // ground decals laid, <blockers> blockers added").
     void Stop(uint32_t worker);
 
     // Every movie rebuilt when the art was configured again.

@@ -955,6 +955,81 @@ TEST(WorldViewWonderDecals, AWondersGroundDecalsLieWhereItStandsShowInItsStatesA
     EXPECT_EQ(noTerrain.AddDecals(0, wonder.asset, placement), 0u);
 }
 
+// A wonder's footprint keeps other systems' pieces off it: the movies' terrain service posts the
+// footprint placed where the wonder stands (turned with it) and the update's synchronous step
+// adds it to the blocker database, which the world's job writes; the wonder's going is posted
+// too. A footprint gone before its step is never added; one naming points it has not is none.
+TEST(WorldViewWonderBlockers, AWondersFootprintBlocksWhereItStandsOncePostedAndUntilItGoes)
+{
+    BlockerDatabase blockers;
+    blockers.Init({{0.0f, 0.0f, 200.0f, 200.0f}, 10});
+    WorldViewInternal::WonderTerrain terrain;
+    const auto blocked = [&](float x, float y) {
+        uint8_t hit = 0;
+        blockers.QueryBlockers({{1, &hit},
+                                {1, &x},
+                                {1, &y},
+                                {x - 1, y - 1, x + 1, y + 1},
+                                WorldViewInternal::WonderTerrain::kBlockerKind,
+                                1});
+        return hit != 0;
+    };
+    // 16 long on x, 4 on y; the wonder turned a quarter stands 4 across x and 16 along y.
+    const ZhqVector2 points[4] = {{-8.0f, -2.0f}, {8.0f, -2.0f}, {8.0f, 2.0f}, {-8.0f, 2.0f}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    WonderMovieTest::FixtureWonder wonder;
+    wonder.asset.footprintPoints = points;
+    wonder.asset.footprintPointCount = 4;
+    wonder.asset.footprintIndices = indices;
+    wonder.asset.footprintIndexCount = 6;
+    WonderMovieTest::Systems recorders;
+    WonderMovies::WonderMovieSystems systems = recorders.All();
+    systems.terrain = &terrain;
+    const float turned[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 60.0f, 80.0f, 0, 1};
+    WonderMovies::WonderMovie movie;
+    movie.Init(0, &wonder.asset, WorldView::RouteGrid::MakeKey(3, 4), turned, systems, {});
+
+    blockers.Update();
+    EXPECT_FALSE(blocked(60.0f, 80.0f)) << "posted: the database is the update's to write";
+    terrain.ApplyPosted(blockers);
+    blockers.Update();
+    EXPECT_EQ(terrain.BlockersAdded(), 1u);
+    EXPECT_TRUE(blocked(60.0f, 80.0f));
+    EXPECT_TRUE(blocked(60.5f, 87.0f)) << "along the turned length";
+    EXPECT_FALSE(blocked(67.0f, 80.0f)) << "across the turned width";
+    EXPECT_FALSE(blocked(20.0f, 20.0f));
+
+    movie.Reset(0);
+    blockers.Update();
+    EXPECT_TRUE(blocked(60.0f, 80.0f)) << "its going waits for the update too";
+    terrain.ApplyPosted(blockers);
+    blockers.Update();
+    EXPECT_FALSE(blocked(60.0f, 80.0f));
+
+    // Placed and gone between two steps: nothing reaches the database.
+    WonderMovies::WonderMovie brief;
+    brief.Init(0, &wonder.asset, WorldView::RouteGrid::MakeKey(5, 4), turned, systems, {});
+    brief.Reset(0);
+    terrain.ApplyPosted(blockers);
+    blockers.Update();
+    EXPECT_EQ(terrain.BlockersAdded(), 1u);
+    EXPECT_FALSE(blocked(60.0f, 80.0f));
+
+    const uint16_t broken[3] = {0, 1, 9};
+    wonder.asset.footprintIndices = broken;
+    wonder.asset.footprintIndexCount = 3;
+    EXPECT_EQ(terrain.AddBlocker(wonder.asset, turned), 0u);
+    wonder.asset.footprintIndices = nullptr;
+    EXPECT_EQ(terrain.AddBlocker(wonder.asset, turned), 0u) << "no footprint, no blocker";
+
+    // A post the game's end finds unapplied is freed (LeakSanitizer holds it).
+    wonder.asset.footprintIndices = indices;
+    wonder.asset.footprintIndexCount = 6;
+    EXPECT_NE(terrain.AddBlocker(wonder.asset, turned), 0u);
+    terrain.DropPosted();
+    blockers.Shutdown();
+}
+
 TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
 {
     using WorldViewInternal::WorldViewState;

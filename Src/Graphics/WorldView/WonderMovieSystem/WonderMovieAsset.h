@@ -11,6 +11,7 @@
 #include <vector>
 
 struct LandmarkDecal;
+struct ZhqVector2;
 
 namespace WonderMovies
 {
@@ -109,6 +110,12 @@ struct WonderMovieAsset
     // The decals the wonder lays on the ground, as its entry holds them (the decal service's).
     const LandmarkDecal* groundDecals = nullptr;
     uint32_t groundDecalCount = 0;
+    // The footprint other systems keep off (the terrain service's blocker): triangles in the
+    // wonder's own space.
+    const ZhqVector2* footprintPoints = nullptr;
+    uint32_t footprintPointCount = 0;
+    const uint16_t* footprintIndices = nullptr;
+    uint32_t footprintIndexCount = 0;
     std::vector<WonderMovieFogMesh> fogMeshes;
     const void* fogLibrary = nullptr;
     DescribeAttachmentAsset describeAttachment = nullptr; // null: attachments are not drawable

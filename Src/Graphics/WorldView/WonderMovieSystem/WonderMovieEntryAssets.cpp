@@ -142,6 +142,14 @@ std::unique_ptr<WonderMovieAsset> WonderMovieEntryAssets::Build(const WonderMovi
         asset->groundDecals = entry.m_pDecals;
         asset->groundDecalCount = entry.m_nDecals;
     }
+    const ObstructionProfileGeometry::View& footprint = entry.m_Obstruction;
+    if (footprint.pTriangleVertices && footprint.pTriangleIndices)
+    {
+        asset->footprintPoints = footprint.pTriangleVertices;
+        asset->footprintPointCount = footprint.nTriangleVertices;
+        asset->footprintIndices = footprint.pTriangleIndices;
+        asset->footprintIndexCount = footprint.nTriangleIndices;
+    }
     return asset;
 }
 

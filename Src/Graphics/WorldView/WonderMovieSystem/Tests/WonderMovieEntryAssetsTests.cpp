@@ -40,6 +40,12 @@ TEST(WonderMovieEntryAssets, EntriesGiveTheirBoundsAnimationsAndCamera)
     LandmarkDecal decals[3] = {};
     entry.m_pDecals = decals;
     entry.m_nDecals = 3;
+    const ZhqVector2 corners[3] = {{0, 0}, {4, 0}, {0, 4}};
+    const uint16_t triangle[3] = {0, 1, 2};
+    entry.m_Obstruction.pTriangleVertices = corners;
+    entry.m_Obstruction.nTriangleVertices = 3;
+    entry.m_Obstruction.pTriangleIndices = triangle;
+    entry.m_Obstruction.nTriangleIndices = 3;
 
     WonderMovieEntryAssets assets;
     EXPECT_EQ(assets.Describe(nullptr), nullptr);
@@ -56,6 +62,10 @@ TEST(WonderMovieEntryAssets, EntriesGiveTheirBoundsAnimationsAndCamera)
     EXPECT_EQ(asset->cameraAnimation, wonder.asset.cameraAnimation);
     EXPECT_EQ(asset->groundDecals, decals) << "the decals the decal service lays";
     EXPECT_EQ(asset->groundDecalCount, 3u);
+    EXPECT_EQ(asset->footprintPoints, corners) << "the footprint the terrain service blocks";
+    EXPECT_EQ(asset->footprintPointCount, 3u);
+    EXPECT_EQ(asset->footprintIndices, triangle);
+    EXPECT_EQ(asset->footprintIndexCount, 3u);
     EXPECT_EQ(assets.Describe(&entry.m_Header), asset) << "one description an entry";
 
     // An entry without bounding boxes has no models, whatever its count says.
@@ -63,6 +73,7 @@ TEST(WonderMovieEntryAssets, EntriesGiveTheirBoundsAnimationsAndCamera)
     empty.m_nModelCount = 3;
     EXPECT_TRUE(assets.Describe(&empty.m_Header)->models.empty());
     EXPECT_EQ(assets.Describe(&empty.m_Header)->groundDecalCount, 0u);
+    EXPECT_EQ(assets.Describe(&empty.m_Header)->footprintIndexCount, 0u);
 
     // A reload: the old description lives until dropped, the next is built afresh.
     assets.Retire();
