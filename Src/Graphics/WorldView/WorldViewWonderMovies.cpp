@@ -288,9 +288,10 @@ void WorldViewWonderMovies::Stop(uint32_t worker)
     Platform::LogLinePrintf(u"Renderer.log",
                             " Wonder movies at shutdown: %u movies, %u visible wonder meshes, %u reveals started\r\n",
                             movies, meshes, revealsStarted);
-    Platform::LogLinePrintf(
-        u"Renderer.log", " Wonder movies: %u road connection points handed to their plots, %u ground decals laid\r\n",
-        terrain.RoadPointsAdded(), decals.DecalsLaid());
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Wonder movies: %u road connection points handed to their plots, %u ground decals laid, "
+                            "%u blockers added\r\n",
+                            terrain.RoadPointsAdded(), decals.DecalsLaid(), terrain.BlockersAdded());
     revealsStarted = 0;
     system.Shutdown(worker);
     decals.Shutdown();
