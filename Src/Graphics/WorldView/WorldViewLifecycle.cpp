@@ -1073,7 +1073,8 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     // The movies' road points reach the routes through the plot registry's change buffer.
     state.wonderMovies.Start(state.worldVis, state.fowMeshVis, info.grid, info.mapWidth, info.mapHeight,
                              &state.featureGrid, &state.terrainFlatten,
-                             {&state.terrain.GetHeightSampler(), &state.plotChangeBuffer});
+                             {&state.terrain.GetHeightSampler(), &state.plotChangeBuffer, landmarkServices.decalStores,
+                              landmarkServices.decalWorld, landmarkServices.decalColumns, landmarkServices.decalRows});
 
     RestoreNationalParkFences(state);
     RestoreFarms(state, worker);
@@ -1095,6 +1096,7 @@ bool WorldView_Create(const WorldViewCreateInfo& info)
     async.dynamicSystem = &state.dynamicGeometry.System();
     async.blockers = &state.blockers;
     async.plotGrid = &state.plotGrid;
+    async.postedBlockers = &state.wonderMovies.terrain;
     state.asyncUpdates.Create(info, async);
 
     BuildFeaturelineBlockers(state);

@@ -233,6 +233,8 @@ void WorldView_UpdateWonderMovie(uint32_t worker, const RenderView& view)
     const WorldViewHost& host = WorldView_GetHost();
     WorldViewWonderMovies& movies = state.wonderMovies;
     movies.system.Update(worker, view.frameTime, view.totalTime, static_cast<uint32_t>(host.GetCurrentTurn()));
+    // The decals the movies laid, showed or took away since the last frame reach their store.
+    movies.decals.ApplyPending();
     if (!movies.IsPlaying())
         return;
     if (std::isfinite(view.frameTime) && view.frameTime > 0.0f)

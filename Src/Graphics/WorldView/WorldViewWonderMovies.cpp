@@ -4,10 +4,13 @@
 
 #include "App/Engine/TerrainFlattenGrid.h"
 #include "App/Engine/TerrainHeightSampler.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/Libraries/WonderMovieLibrary.h"
+#include "Graphics/WorldView/Landmarks/LandmarkDecals.h"
 #include "Graphics/Scene/WorldGrid.h"
 #include "Graphics/WorldView/Map/FeatureGrid.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
+#include "Graphics/WorldView/Map/WorldView_BlockerDatabase.h"
 #include "Platform/Log.h"
 
 #include <algorithm>
@@ -58,6 +61,158 @@ void WonderTerrain::RemoveRoadPoints(uint64_t plotKey)
         m_Ground.roadPoints->RemoveSmallItems(plotKey, PlotKindBit(kRoadPointKind));
 }
 
+uint64_t WonderTerrain::AddBlocker(const WonderMovies::WonderMovieAsset& asset, const float placement[16])
+{
+    const uint32_t triangles = asset.footprintIndexCount / 3;
+    if (!placement || !asset.footprintPoints || !asset.footprintIndices || asset.footprintPointCount == 0 ||
+        triangles == 0)
+        return 0;
+    for (uint32_t i = 0; i < triangles * 3; ++i)
+        if (asset.footprintIndices[i] >= asset.footprintPointCount)
+            return 0; // a footprint naming points it has not is no footprint
+    PostedBlocker post;
+    post.pointCount = asset.footprintPointCount;
+    post.triangles = triangles;
+    post.points = new ZhqVector2[post.pointCount];
+    post.indices = new uint16_t[triangles * 3];
+    // Where the wonder stands: its placement's rows in the ground plane.
+    for (uint32_t i = 0; i < post.pointCount; ++i)
+    {
+        const ZhqVector2& p = asset.footprintPoints[i];
+        post.points[i] = {p.x * placement[0] + p.y * placement[4] + placement[12],
+                          p.x * placement[1] + p.y * placement[5] + placement[13]};
+    }
+    std::copy(asset.footprintIndices, asset.footprintIndices + triangles * 3, post.indices);
+    Platform::SpinLockGuard guard(m_PostLock);
+    post.handle = ++m_uLastHandle;
+    m_Posted.push_back(post);
+    return post.handle;
+}
+
+namespace
+{
+void ReleaseWonderFootprint(void* points, void* indices)
+{
+    delete[] static_cast<ZhqVector2*>(points);
+    delete[] static_cast<uint16_t*>(indices);
+}
+} // namespace
+
+void WonderTerrain::RemoveBlocker(uint64_t handle)
+{
+    Platform::SpinLockGuard guard(m_PostLock);
+    // One not yet added is only dropped.
+    const auto posted = std::find_if(m_Posted.begin(), m_Posted.end(),
+                                     [handle](const PostedBlocker& post) { return post.handle == handle; });
+    if (posted != m_Posted.end())
+    {
+        ReleaseWonderFootprint(posted->points, posted->indices);
+        m_Posted.erase(posted);
+        return;
+    }
+    m_Removals.push_back(handle);
+}
+
+void WonderTerrain::ApplyPosted(BlockerDatabase& blockers)
+{
+    Platform::SpinLockGuard guard(m_PostLock);
+    for (const PostedBlocker& post : m_Posted)
+    {
+        Blocker* added = blockers.AddTriangleBlocker(post.points, post.pointCount, post.indices, post.triangles,
+                                                     kBlockerKind, &ReleaseWonderFootprint);
+        if (!added)
+        {
+            ReleaseWonderFootprint(post.points, post.indices);
+            continue;
+        }
+        m_Added.emplace_back(post.handle, added);
+        ++m_uBlockers;
+    }
+    m_Posted.clear();
+    for (uint64_t handle : m_Removals)
+    {
+        const auto added =
+            std::find_if(m_Added.begin(), m_Added.end(), [handle](const auto& entry) { return entry.first == handle; });
+        if (added == m_Added.end())
+            continue;
+        blockers.DisableBlocker(added->second);
+        m_Added.erase(added);
+    }
+    m_Removals.clear();
+}
+
+void WonderTerrain::DropPosted()
+{
+    Platform::SpinLockGuard guard(m_PostLock);
+    for (const PostedBlocker& post : m_Posted)
+        ReleaseWonderFootprint(post.points, post.indices);
+    m_Posted.clear();
+    m_Removals.clear();
+    m_Added.clear();
+}
+
+void WonderDecals::Init(const WonderGround& ground)
+{
+    Shutdown();
+    if (!ground.decalStores)
+        return;
+    m_Manager.Init(ground.decalWorld, ground.decalColumns, ground.decalRows, ground.decalStores, "WonderMovies");
+    m_bReady = true;
+}
+
+void WonderDecals::Shutdown()
+{
+    // Removals asked for are freed by the manager; the sets still laid go with its store.
+    m_Manager.ApplyPending();
+    m_Manager.Shutdown();
+    m_Sets.clear();
+    m_bReady = false;
+    m_uLaid = 0;
+}
+
+DecalSet* WonderDecals::SetOf(uint32_t handle) const
+{
+    return handle >= 1 && handle <= m_Sets.size() ? m_Sets[handle - 1].set : nullptr;
+}
+
+uint32_t WonderDecals::AddDecals(uint32_t worker, const WonderMovies::WonderMovieAsset& asset,
+                                 const float placement[16])
+{
+    if (!m_bReady || !asset.groundDecals || asset.groundDecalCount == 0 || !placement)
+        return 0;
+    // The set's own copies: a reloaded package's decals may stand where the old ones stood.
+    auto made = std::make_unique<Templates>();
+    for (uint32_t i = 0; i < asset.groundDecalCount; ++i)
+        made->templates.push_back(LandmarkVisuals::MakeDecalTemplate(asset.groundDecals[i]));
+    for (const DecalTemplate& t : made->templates)
+        made->pointers.push_back(&t);
+    ZhqMatrixRow at;
+    ZhqVector4* rows[4] = {&at.mRow0, &at.mRow1, &at.mRow2, &at.mRow3};
+    for (int i = 0; i < 4; ++i)
+        *rows[i] = ZhqVector4{placement[4 * i], placement[4 * i + 1], placement[4 * i + 2], placement[4 * i + 3]};
+    DecalSet* set = m_Manager.CreateDecalSet(worker, asset.groundDecalCount, made->templates.front().mask);
+    if (!set)
+        return 0;
+    m_uLaid += m_Manager.SetDecals(worker, set, DecalPlacementOf(at), made->pointers.data(), asset.groundDecalCount);
+    m_Sets.push_back({set, std::move(made)});
+    return uint32_t(m_Sets.size());
+}
+
+void WonderDecals::SetDecalState(uint32_t worker, uint32_t handle, uint32_t decal, uint32_t state)
+{
+    if (DecalSet* set = SetOf(handle))
+        m_Manager.SetDecalVisible(worker, set, decal, state);
+}
+
+void WonderDecals::RemoveDecals(uint32_t worker, uint32_t handle)
+{
+    if (DecalSet* set = SetOf(handle))
+    {
+        m_Manager.RemoveDecalSet(worker, set);
+        m_Sets[handle - 1].set = nullptr;
+    }
+}
+
 void WorldViewWonderMovies::Load()
 {
     art.SetSources({&WonderMovieLibrary::Get(), nullptr});
@@ -100,9 +255,11 @@ void WorldViewWonderMovies::Start(Graphics::ModelVisSystem& models, Graphics::FO
     fog = std::make_unique<WonderMovies::WonderMovieFogVis>(fogMeshes);
     terrain.Set(ground);
     terrain.ResetCounts();
+    decals.Init(ground);
     WonderMovies::WonderMovieSystems systems;
     systems.vis = vis.get();
     systems.fog = fog.get();
+    systems.decals = &decals;
     systems.terrain = &terrain;
     plotGrid = plots;
     flattenGrid = flatten;
@@ -131,10 +288,14 @@ void WorldViewWonderMovies::Stop(uint32_t worker)
     Platform::LogLinePrintf(u"Renderer.log",
                             " Wonder movies at shutdown: %u movies, %u visible wonder meshes, %u reveals started\r\n",
                             movies, meshes, revealsStarted);
-    Platform::LogLinePrintf(u"Renderer.log", " Wonder movies: %u road connection points handed to their plots\r\n",
-                            terrain.RoadPointsAdded());
+    Platform::LogLinePrintf(u"Renderer.log",
+                            " Wonder movies: %u road connection points handed to their plots, %u ground decals laid, "
+                            "%u blockers added\r\n",
+                            terrain.RoadPointsAdded(), decals.DecalsLaid(), terrain.BlockersAdded());
     revealsStarted = 0;
     system.Shutdown(worker);
+    decals.Shutdown();
+    terrain.DropPosted();
     terrain.Set({});
     terrain.ResetCounts();
     assets.Clear();

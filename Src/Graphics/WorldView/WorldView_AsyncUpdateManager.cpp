@@ -70,6 +70,8 @@ void AsyncUpdateManager::Update(uint32_t worker, float elapsed)
     m_Systems.landmarks->UpdateFades(worker, elapsed);
     m_Systems.dynamicSystem->Update(worker, elapsed);
     m_Systems.blockers->ClearChanges();
+    if (m_Systems.postedBlockers)
+        m_Systems.postedBlockers->ApplyPosted(*m_Systems.blockers);
     m_Systems.blockers->Update();
     m_Systems.landmarks->Update(worker, elapsed);
     if (m_Systems.farms->HasPendingJobs() || m_Systems.landmarks->HasPendingWork() ||
@@ -100,4 +102,5 @@ void AsyncUpdateManager::Release()
     m_Systems.routes = nullptr;
     m_Systems.dynamicSystem = nullptr;
     m_Systems.blockers = nullptr;
+    m_Systems.postedBlockers = nullptr;
 }

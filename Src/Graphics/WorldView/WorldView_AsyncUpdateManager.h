@@ -21,6 +21,15 @@ class PlotGrid;
 
 struct WorldViewCreateInfo;
 
+// Blockers a system posts from the frame's thread (a wonder placed by an event), added and taken
+// away in the update's synchronous step, while no job writes the database.
+class PostedBlockers
+{
+public:
+    virtual ~PostedBlockers() = default;
+    virtual void ApplyPosted(BlockerDatabase& blockers) = 0;
+};
+
 struct AsyncUpdateSystems
 {
     WorldView::FarmSystem* farms = nullptr;
@@ -29,6 +38,7 @@ struct AsyncUpdateSystems
     WorldView::DynamicSystem* dynamicSystem = nullptr;
     BlockerDatabase* blockers = nullptr;
     PlotGrid* plotGrid = nullptr;
+    PostedBlockers* postedBlockers = nullptr;
 };
 
 class AsyncUpdateJob : public Platform::Job

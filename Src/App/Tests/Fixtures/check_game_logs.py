@@ -168,6 +168,8 @@ def wall_problems(game):
 WONDER_MOVIES = re.compile(r" Wonder movies at shutdown: (\d+) movies, (\d+) visible wonder meshes, (\d+) reveals started")
 
 
+WONDER_GROUND = re.compile(r" Wonder movies: (\d+) road connection points handed to their plots, (\d+) ground decals laid, "
+                           r"(\d+) blockers added")
 ROADS_REACH = re.compile(r" Routes: roads reach (\d+) landmark, (\d+) wonder and (\d+) farmstead connection points "
                          r"at shutdown")
 
@@ -175,12 +177,20 @@ ROADS_REACH = re.compile(r" Routes: roads reach (\d+) landmark, (\d+) wonder and
 def wonder_problems(game):
     """The wonder the sample city builds on its coast (Data/Headless/game_messages.txt): the game
     held its movie at shutdown with some of its meshes up, and the road laid on its plot reached
-    its "ROAD" point."""
+    its "ROAD" point; its movie laid the wonder art's ground decal and added its footprint's
+    blocker."""
     held = [m for m in (WONDER_MOVIES.fullmatch(t) for t in game) if m]
     if not held:
         return ["no line of the wonder movies at shutdown"]
     none = [what for what, i in (("movies", 1), ("visible wonder meshes", 2)) if int(held[-1].group(i)) == 0]
     problems = ["the wonder movies held no %s: %r" % (" and no ".join(none), held[-1].group(0))] if none else []
+    ground = [m for m in (WONDER_GROUND.fullmatch(t) for t in game) if m]
+    if not ground:
+        problems.append("no line of the wonder movies' road points and decals")
+    else:
+        none = [what for what, i in (("ground decal", 2), ("blocker", 3)) if int(ground[-1].group(i)) == 0]
+        if none:
+            problems.append("the wonder movies laid no %s: %r" % (" and no ".join(none), ground[-1].group(0)))
     reach = [m for m in (ROADS_REACH.fullmatch(t) for t in game) if m]
     if not reach:
         problems.append("no line of the connection points the roads reach")

@@ -10,7 +10,9 @@
 #include "Graphics/WorldView/Landmarks/DynamicSystem.h"
 #include "Graphics/WorldView/Landmarks/FarmSystem.h"
 #include "Graphics/WorldView/Landmarks/FarmVisType.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/WorldView/Map/PlotChangeBuffer.h"
+#include "Terrain/TerrainDecalStore.h"
 #include "Graphics/WorldView/Map/PlotGrid.h"
 #include "Graphics/WorldView/Map/WorldInfo.h"
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
@@ -867,6 +869,169 @@ TEST(WorldViewWonderRoads, AWondersRoadPointAnchorsItsPlotsRoadUntilTheWonderGoe
     EXPECT_EQ(plotGrid.GetSmallItems({kPlotSmallListSlots, items}, a, PlotKindBit(1)), 0u);
     EXPECT_EQ(terrain.RoadPointsAdded(), 1u);
     map.system.RunSyncStep(0.0f);
+}
+
+// A wonder lays its art's ground decals through the movies' decal service: one set of the
+// movies' own store, in the terrain's list while the game runs, each decal where the wonder
+// stands with its textures, shown only in the states its mask names, and gone with the wonder.
+// Without a store list (no terrain) or without decals nothing is laid.
+TEST(WorldViewWonderDecals, AWondersGroundDecalsLieWhereItStandsShowInItsStatesAndGoWithIt)
+{
+    TerrainDecalStoreList stores;
+    WorldViewInternal::WonderGround ground;
+    ground.decalStores = &stores;
+    ground.decalWorld = {0.0f, 0.0f, 200.0f, 200.0f};
+    ground.decalColumns = ground.decalRows = 4;
+    WorldViewInternal::WonderDecals decals;
+    decals.Init(ground);
+    ASSERT_EQ(stores.GetCount(), 1u);
+    EXPECT_EQ(stores.GetStores()[0], &decals.Manager().GetStore());
+
+    LandmarkDecal laid[2] = {};
+    const uint32_t masks[2] = {0x2u, 0x1u}; // shows while built, shows while worked
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        laid[i].kAABB.m_v2Min = {-4.0f - float(i), -4.0f};
+        laid[i].kAABB.m_v2Max = {4.0f + float(i), 4.0f};
+        laid[i].hVertexBuffer = 7;
+        laid[i].nIndices = 6;
+        laid[i].hBaseColor = uint16_t(11 + i);
+        laid[i].hFOWColor = uint16_t(21 + i);
+        laid[i].nStateVisibilityMask = masks[i];
+    }
+    WonderMovieTest::FixtureWonder wonder;
+    wonder.asset.groundDecals = laid;
+    wonder.asset.groundDecalCount = 2;
+    WonderMovieTest::Systems recorders;
+    WonderMovies::WonderMovieSystems systems = recorders.All();
+    systems.decals = &decals;
+    const float placement[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 60.0f, 80.0f, 0, 1};
+    WonderMovies::WonderMovie movie;
+    movie.Init(0, &wonder.asset, WorldView::RouteGrid::MakeKey(3, 4), placement, systems, {});
+
+    const auto inStore = [&](TerrainDecalRecord* out = nullptr, uint32_t capacity = UINT32_MAX) {
+        return decals.Manager().GetStore().Query(ground.decalWorld, 0xFF, out, capacity);
+    };
+    EXPECT_EQ(inStore(), 0u) << "queued until the movies' update applies them";
+    decals.ApplyPending();
+    TerrainDecalRecord records[4] = {};
+    ASSERT_EQ(inStore(records, 4), 2u);
+    EXPECT_EQ(decals.DecalsLaid(), 2u);
+    std::sort(records, records + 2,
+              [](const TerrainDecalRecord& a, const TerrainDecalRecord& b) { return a.textures[0] < b.textures[0]; });
+    for (uint32_t i = 0; i < 2; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FLOAT_EQ(records[i].rect.minX, 56.0f - float(i));
+        EXPECT_FLOAT_EQ(records[i].rect.maxX, 64.0f + float(i));
+        EXPECT_FLOAT_EQ(records[i].rect.minY, 76.0f);
+        EXPECT_FLOAT_EQ(records[i].rect.maxY, 84.0f);
+        EXPECT_EQ(records[i].textures[0], 11 + i);
+        EXPECT_EQ(records[i].textures[1], 21 + i) << "the fog colour, as the store orders them";
+    }
+
+    // The state the wonder's decal shows in: asset state 1 (worked) shows only the second.
+    decals.SetDecalState(0, 1, 0, 1);
+    decals.SetDecalState(0, 1, 1, 1);
+    decals.ApplyPending();
+    ASSERT_EQ(inStore(records, 4), 1u);
+    EXPECT_EQ(records[0].textures[0], 12);
+    decals.SetDecalState(0, 1, 0, 2);
+    decals.SetDecalState(0, 9, 0, 2); // no such handle
+    decals.ApplyPending();
+    EXPECT_EQ(inStore(), 2u);
+
+    movie.Reset(0);
+    decals.ApplyPending();
+    EXPECT_EQ(inStore(), 0u) << "the wonder's decals go with it";
+
+    WonderMovieTest::FixtureWonder bare;
+    WonderMovies::WonderMovie plain;
+    plain.Init(0, &bare.asset, WorldView::RouteGrid::MakeKey(5, 4), placement, systems, {});
+    decals.ApplyPending();
+    EXPECT_EQ(inStore(), 0u) << "an asset without decals lays none";
+    plain.Reset(0);
+
+    decals.Shutdown();
+    EXPECT_EQ(stores.GetCount(), 0u) << "the store leaves the terrain's list with the game";
+    WorldViewInternal::WonderDecals noTerrain;
+    noTerrain.Init({});
+    EXPECT_EQ(noTerrain.AddDecals(0, wonder.asset, placement), 0u);
+}
+
+// A wonder's footprint keeps other systems' pieces off it: the movies' terrain service posts the
+// footprint placed where the wonder stands (turned with it) and the update's synchronous step
+// adds it to the blocker database, which the world's job writes; the wonder's going is posted
+// too. A footprint gone before its step is never added; one naming points it has not is none.
+TEST(WorldViewWonderBlockers, AWondersFootprintBlocksWhereItStandsOncePostedAndUntilItGoes)
+{
+    BlockerDatabase blockers;
+    blockers.Init({{0.0f, 0.0f, 200.0f, 200.0f}, 10});
+    WorldViewInternal::WonderTerrain terrain;
+    const auto blocked = [&](float x, float y) {
+        uint8_t hit = 0;
+        blockers.QueryBlockers({{1, &hit},
+                                {1, &x},
+                                {1, &y},
+                                {x - 1, y - 1, x + 1, y + 1},
+                                WorldViewInternal::WonderTerrain::kBlockerKind,
+                                1});
+        return hit != 0;
+    };
+    // 16 long on x, 4 on y; the wonder turned a quarter stands 4 across x and 16 along y.
+    const ZhqVector2 points[4] = {{-8.0f, -2.0f}, {8.0f, -2.0f}, {8.0f, 2.0f}, {-8.0f, 2.0f}};
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, 3};
+    WonderMovieTest::FixtureWonder wonder;
+    wonder.asset.footprintPoints = points;
+    wonder.asset.footprintPointCount = 4;
+    wonder.asset.footprintIndices = indices;
+    wonder.asset.footprintIndexCount = 6;
+    WonderMovieTest::Systems recorders;
+    WonderMovies::WonderMovieSystems systems = recorders.All();
+    systems.terrain = &terrain;
+    const float turned[16] = {0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 60.0f, 80.0f, 0, 1};
+    WonderMovies::WonderMovie movie;
+    movie.Init(0, &wonder.asset, WorldView::RouteGrid::MakeKey(3, 4), turned, systems, {});
+
+    blockers.Update();
+    EXPECT_FALSE(blocked(60.0f, 80.0f)) << "posted: the database is the update's to write";
+    terrain.ApplyPosted(blockers);
+    blockers.Update();
+    EXPECT_EQ(terrain.BlockersAdded(), 1u);
+    EXPECT_TRUE(blocked(60.0f, 80.0f));
+    EXPECT_TRUE(blocked(60.5f, 87.0f)) << "along the turned length";
+    EXPECT_FALSE(blocked(67.0f, 80.0f)) << "across the turned width";
+    EXPECT_FALSE(blocked(20.0f, 20.0f));
+
+    movie.Reset(0);
+    blockers.Update();
+    EXPECT_TRUE(blocked(60.0f, 80.0f)) << "its going waits for the update too";
+    terrain.ApplyPosted(blockers);
+    blockers.Update();
+    EXPECT_FALSE(blocked(60.0f, 80.0f));
+
+    // Placed and gone between two steps: nothing reaches the database.
+    WonderMovies::WonderMovie brief;
+    brief.Init(0, &wonder.asset, WorldView::RouteGrid::MakeKey(5, 4), turned, systems, {});
+    brief.Reset(0);
+    terrain.ApplyPosted(blockers);
+    blockers.Update();
+    EXPECT_EQ(terrain.BlockersAdded(), 1u);
+    EXPECT_FALSE(blocked(60.0f, 80.0f));
+
+    const uint16_t broken[3] = {0, 1, 9};
+    wonder.asset.footprintIndices = broken;
+    wonder.asset.footprintIndexCount = 3;
+    EXPECT_EQ(terrain.AddBlocker(wonder.asset, turned), 0u);
+    wonder.asset.footprintIndices = nullptr;
+    EXPECT_EQ(terrain.AddBlocker(wonder.asset, turned), 0u) << "no footprint, no blocker";
+
+    // A post the game's end finds unapplied is freed (LeakSanitizer holds it).
+    wonder.asset.footprintIndices = indices;
+    wonder.asset.footprintIndexCount = 6;
+    EXPECT_NE(terrain.AddBlocker(wonder.asset, turned), 0u);
+    terrain.DropPosted();
+    blockers.Shutdown();
 }
 
 TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)

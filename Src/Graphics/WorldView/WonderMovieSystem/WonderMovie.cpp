@@ -163,7 +163,7 @@ void WonderMovie::Reset(uint32_t worker)
     if (m_FogVis && m_Systems.fog)
         m_Systems.fog->DestroyFogVis(worker, m_FogVis);
     if (m_DecalHandle && m_Systems.decals)
-        m_Systems.decals->RemoveDecals(m_DecalHandle);
+        m_Systems.decals->RemoveDecals(worker, m_DecalHandle);
     if (m_BlockerHandle && m_Systems.terrain)
         m_Systems.terrain->RemoveBlocker(m_BlockerHandle);
     if (m_bRoadPoints && m_Systems.terrain)
@@ -360,7 +360,7 @@ void WonderMovie::Init(uint32_t worker, const WonderMovieAsset* asset, uint64_t 
     m_ModelFade.value = m_FogFade.value = 0.0f;
 
     if (systems.decals)
-        m_DecalHandle = systems.decals->AddDecals(*asset, m_Placement);
+        m_DecalHandle = systems.decals->AddDecals(worker, *asset, m_Placement);
     if (asset->cameraModel && asset->cameraAnimation)
         m_Camera = Graphics::CameraAnimation::CreateFromModel(asset->cameraAnimation, asset->cameraModel);
     if (terrain)

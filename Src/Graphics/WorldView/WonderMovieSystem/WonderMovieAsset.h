@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+struct LandmarkDecal;
+struct ZhqVector2;
+
 namespace WonderMovies
 {
 // An attachment a wonder definition asks for by attachment-point name.
@@ -104,6 +107,15 @@ struct WonderMovieAsset
     const granny_model* cameraModel = nullptr;
     const granny_animation* cameraAnimation = nullptr;
     std::vector<WonderMovieDecalDesc> decals;
+    // The decals the wonder lays on the ground, as its entry holds them (the decal service's).
+    const LandmarkDecal* groundDecals = nullptr;
+    uint32_t groundDecalCount = 0;
+    // The footprint other systems keep off (the terrain service's blocker): triangles in the
+    // wonder's own space.
+    const ZhqVector2* footprintPoints = nullptr;
+    uint32_t footprintPointCount = 0;
+    const uint16_t* footprintIndices = nullptr;
+    uint32_t footprintIndexCount = 0;
     std::vector<WonderMovieFogMesh> fogMeshes;
     const void* fogLibrary = nullptr;
     DescribeAttachmentAsset describeAttachment = nullptr; // null: attachments are not drawable

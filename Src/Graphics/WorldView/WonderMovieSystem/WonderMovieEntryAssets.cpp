@@ -137,6 +137,19 @@ std::unique_ptr<WonderMovieAsset> WonderMovieEntryAssets::Build(const WonderMovi
     asset->revealAnimation = entry.m_pRevealAnimation;
     asset->cameraModel = entry.m_pCameraModel;
     asset->cameraAnimation = entry.m_pCameraAnimation;
+    if (entry.m_pDecals)
+    {
+        asset->groundDecals = entry.m_pDecals;
+        asset->groundDecalCount = entry.m_nDecals;
+    }
+    const ObstructionProfileGeometry::View& footprint = entry.m_Obstruction;
+    if (footprint.pTriangleVertices && footprint.pTriangleIndices)
+    {
+        asset->footprintPoints = footprint.pTriangleVertices;
+        asset->footprintPointCount = footprint.nTriangleVertices;
+        asset->footprintIndices = footprint.pTriangleIndices;
+        asset->footprintIndexCount = footprint.nTriangleIndices;
+    }
     return asset;
 }
 

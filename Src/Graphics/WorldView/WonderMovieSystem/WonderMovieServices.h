@@ -91,10 +91,11 @@ class WonderMovieDecalService
 {
 public:
     virtual ~WonderMovieDecalService() = default;
-    // 0: nothing added.
-    virtual uint32_t AddDecals(const WonderMovieAsset& asset, const float placement[16]) = 0;
-    virtual void SetDecalState(uint32_t handle, uint32_t decal, uint32_t state) = 0;
-    virtual void RemoveDecals(uint32_t handle) = 0;
+    // The asset's ground decals at the placement, changed on the worker's list; 0: nothing added.
+    virtual uint32_t AddDecals(uint32_t worker, const WonderMovieAsset& asset, const float placement[16]) = 0;
+    // The decal shows in the states of the state value's bits (0: hidden).
+    virtual void SetDecalState(uint32_t worker, uint32_t handle, uint32_t decal, uint32_t state) = 0;
+    virtual void RemoveDecals(uint32_t worker, uint32_t handle) = 0;
 };
 
 struct WonderMovieCullPoint

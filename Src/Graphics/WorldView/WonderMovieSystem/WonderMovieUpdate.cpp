@@ -176,7 +176,7 @@ void WonderMovie::PushVisibility(uint32_t worker, bool force)
     PushDecals(worker, force);
 }
 
-void WonderMovie::PushDecals(uint32_t, bool force)
+void WonderMovie::PushDecals(uint32_t worker, bool force)
 {
     WonderMovieDecalService* decals = m_Systems.decals;
     if (!decals || !m_DecalHandle || !m_pAsset)
@@ -196,7 +196,8 @@ void WonderMovie::PushDecals(uint32_t, bool force)
         const std::vector<uint32_t>& bindings = model.meshes[desc.mesh].submeshes[desc.group].bindings;
         SubmeshState(m_MeshRanges[meshIndex + desc.mesh], bindings.data(), bindings.size(), visible, changed);
         if (changed || force)
-            decals->SetDecalState(m_DecalHandle, d, visible || m_DisplayMode == kShowFogOfWar ? m_AssetState : 0u);
+            decals->SetDecalState(worker, m_DecalHandle, d,
+                                  visible || m_DisplayMode == kShowFogOfWar ? m_AssetState : 0u);
     }
 }
 

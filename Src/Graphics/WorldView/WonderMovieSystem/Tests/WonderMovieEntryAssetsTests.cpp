@@ -10,6 +10,7 @@
 #include "PackageTool/PackageAssembler.h"
 #include "Platform/Allocator.h"
 #include "Platform/MemoryBuffer.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/Libraries/WonderMovieLibrary.h"
 #include "Platform/TextHash.h"
 #include "Serialization/Package/PackageManager.h"
@@ -36,6 +37,15 @@ TEST(WonderMovieEntryAssets, EntriesGiveTheirBoundsAnimationsAndCamera)
     entry.m_pRevealAnimation = wonder.asset.revealAnimation;
     entry.m_pCameraModel = wonder.asset.cameraModel;
     entry.m_pCameraAnimation = wonder.asset.cameraAnimation;
+    LandmarkDecal decals[3] = {};
+    entry.m_pDecals = decals;
+    entry.m_nDecals = 3;
+    const ZhqVector2 corners[3] = {{0, 0}, {4, 0}, {0, 4}};
+    const uint16_t triangle[3] = {0, 1, 2};
+    entry.m_Obstruction.pTriangleVertices = corners;
+    entry.m_Obstruction.nTriangleVertices = 3;
+    entry.m_Obstruction.pTriangleIndices = triangle;
+    entry.m_Obstruction.nTriangleIndices = 3;
 
     WonderMovieEntryAssets assets;
     EXPECT_EQ(assets.Describe(nullptr), nullptr);
@@ -50,12 +60,20 @@ TEST(WonderMovieEntryAssets, EntriesGiveTheirBoundsAnimationsAndCamera)
     EXPECT_EQ(asset->revealAnimation, wonder.asset.revealAnimation);
     EXPECT_EQ(asset->cameraModel, wonder.asset.cameraModel);
     EXPECT_EQ(asset->cameraAnimation, wonder.asset.cameraAnimation);
+    EXPECT_EQ(asset->groundDecals, decals) << "the decals the decal service lays";
+    EXPECT_EQ(asset->groundDecalCount, 3u);
+    EXPECT_EQ(asset->footprintPoints, corners) << "the footprint the terrain service blocks";
+    EXPECT_EQ(asset->footprintPointCount, 3u);
+    EXPECT_EQ(asset->footprintIndices, triangle);
+    EXPECT_EQ(asset->footprintIndexCount, 3u);
     EXPECT_EQ(assets.Describe(&entry.m_Header), asset) << "one description an entry";
 
     // An entry without bounding boxes has no models, whatever its count says.
     WonderMovieEntry empty;
     empty.m_nModelCount = 3;
     EXPECT_TRUE(assets.Describe(&empty.m_Header)->models.empty());
+    EXPECT_EQ(assets.Describe(&empty.m_Header)->groundDecalCount, 0u);
+    EXPECT_EQ(assets.Describe(&empty.m_Header)->footprintIndexCount, 0u);
 
     // A reload: the old description lives until dropped, the next is built afresh.
     assets.Retire();

@@ -161,16 +161,16 @@ class RecordingDecals final : public WonderMovieDecalService
 {
 public:
     explicit RecordingDecals(Journal& journal) : m_Journal(journal) {}
-    uint32_t AddDecals(const WonderMovieAsset&, const float*) override
+    uint32_t AddDecals(uint32_t, const WonderMovieAsset&, const float*) override
     {
         m_Journal.Add("decals add %u", next);
         return next++;
     }
-    void SetDecalState(uint32_t handle, uint32_t decal, uint32_t state) override
+    void SetDecalState(uint32_t, uint32_t handle, uint32_t decal, uint32_t state) override
     {
         m_Journal.Add("decal %u %u state %u", handle, decal, state);
     }
-    void RemoveDecals(uint32_t handle) override { m_Journal.Add("decals remove %u", handle); }
+    void RemoveDecals(uint32_t, uint32_t handle) override { m_Journal.Add("decals remove %u", handle); }
 
 private:
     Journal& m_Journal;
