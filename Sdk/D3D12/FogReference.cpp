@@ -21,6 +21,7 @@ constexpr uint32_t kEntryFloats = 5;
 constexpr uint32_t kMixedFloats = 36, kUniformFloats = 6;
 constexpr UINT kLUTEntry = 0, kWeightsEntry = 1;
 constexpr int64_t kLUTSide = 256;
+constexpr uint32_t kHeightMaskFormat = 49; // R8G8_UNORM
 
 constexpr float kCorners[6][2] = {{2.0f / 3, -1.0f / 3}, {1.0f / 3, 1.0f / 3},   {-1.0f / 3, 2.0f / 3},
                                   {-2.0f / 3, 1.0f / 3}, {-1.0f / 3, -1.0f / 3}, {1.0f / 3, -2.0f / 3}};
@@ -47,15 +48,20 @@ public:
     uint32_t offset = 0;
     uint32_t hexFloats = 0;
     uint32_t entryStride = 0; // 0: one entry stands for all seven
+    // The entry values blended into the target's first channels, the rest (0, 0, 0, 1): the
+    // fog mask takes values 0-3, the height mask value 4.
+    uint32_t firstValue = 0, valueCount = 4;
 
     bool Shade(const float* varyings, int64_t, int64_t, float out[4]) const override
     {
         const uint32_t hex = uint32_t(std::lround(std::clamp(varyings[2], 0.0f, float(kMaxHexes - 1))));
-        const float* first = weights + offset + hexFloats * hex;
+        const float* first = weights + offset + hexFloats * hex + firstValue;
+        out[0] = out[1] = out[2] = 0.0f;
+        out[3] = 1.0f;
         // A uniform hex's seven entries are one: the weighed mean of them is that entry.
         if (entryStride == 0)
         {
-            std::memcpy(out, first, 4 * sizeof(float));
+            std::memcpy(out, first, valueCount * sizeof(float));
             return true;
         }
         float p[3] = {varyings[0], varyings[1], -varyings[0] - varyings[1]};
@@ -83,16 +89,51 @@ public:
         const uint32_t entries[4] = {0, kRing[turns % 6], outer[mirrored ? 1 : 0], outer[mirrored ? 0 : 1]};
         // The stored weights are rounded down to bytes: their sum, not 1, is the whole.
         const float sum = w[0] + w[1] + w[2] + w[3];
-        for (int c = 0; c < 4; ++c)
+        for (uint32_t c = 0; c < valueCount; ++c)
         {
             out[c] = 0.0f;
             for (int k = 0; k < 4; ++k)
-                out[c] += w[k] * first[entryStride * entries[k] + uint32_t(c)];
+                out[c] += w[k] * first[entryStride * entries[k] + c];
             out[c] = sum > 0.0f ? out[c] / sum : 0.0f;
         }
         return true;
     }
 };
+
+// Each hex's six triangles round its centre, through the mask projection, into one target.
+void DrawMaskHexes(const RasterProgram& program, const D3D12Test::DrawLogEntry& entry, const Targets& targets,
+                   const MaskPixels& pixels, const uint8_t* record, const float (&projection)[4][4],
+                   const float (&rows)[3][4], uint32_t hexes)
+{
+    TriangleDrawer drawer(program, entry, targets, pixels, 3);
+    for (uint32_t h = 0; h < hexes; ++h)
+    {
+        float centre[2];
+        std::memcpy(centre, record + kHexesAt + 16 * h, sizeof(centre));
+        RasterVertex corners[7];
+        for (int c = 0; c < 7; ++c)
+        {
+            const float q = c == 0 ? 0.0f : kCorners[c - 1][0], r = c == 0 ? 0.0f : kCorners[c - 1][1];
+            const float s = -q - r;
+            const float x = centre[0] + q * rows[0][0] + r * rows[1][0] + s * rows[2][0];
+            const float y = centre[1] + q * rows[0][1] + r * rows[1][1] + s * rows[2][1];
+            RasterVertex& v = corners[c];
+            v = RasterVertex{};
+            for (int k = 0; k < 4; ++k)
+                v.position[k] = x * projection[0][k] + y * projection[1][k] + projection[3][k];
+            v.varyings[0] = q;
+            v.varyings[1] = r;
+            v.varyings[2] = float(h);
+        }
+        for (int t = 0; t < 6; ++t)
+        {
+            ScreenVertex v[3];
+            if (drawer.Place(corners[0], v[0]) && drawer.Place(corners[1 + t], v[1]) &&
+                drawer.Place(corners[1 + (t + 1) % 6], v[2]))
+                drawer.Draw(v[0], v[1], v[2]);
+        }
+    }
+}
 } // namespace
 
 bool IsFogMaskBehaviour(uint8_t behaviour)
@@ -126,33 +167,14 @@ bool DrawFogMask(const RasterProgram& program, const D3D12Test::DrawLogEntry& en
     float projection[4][4], rows[3][4];
     std::memcpy(projection, block, sizeof(projection));
     std::memcpy(rows, block + 64, sizeof(rows));
-    TriangleDrawer drawer(program, entry, targets, pixels, 3);
-    for (uint32_t h = 0; h < hexes; ++h)
+    DrawMaskHexes(program, entry, targets, pixels, record, projection, rows, hexes);
+    // The height mask (render target 1) takes each pixel's blended "seen and not hidden" value.
+    Targets heightMask;
+    if (FindColorTarget(entry, 1, 0, DXGI_FORMAT(kHeightMaskFormat), heightMask))
     {
-        float centre[2];
-        std::memcpy(centre, record + kHexesAt + 16 * h, sizeof(centre));
-        RasterVertex corners[7];
-        for (int c = 0; c < 7; ++c)
-        {
-            const float q = c == 0 ? 0.0f : kCorners[c - 1][0], r = c == 0 ? 0.0f : kCorners[c - 1][1];
-            const float s = -q - r;
-            const float x = centre[0] + q * rows[0][0] + r * rows[1][0] + s * rows[2][0];
-            const float y = centre[1] + q * rows[0][1] + r * rows[1][1] + s * rows[2][1];
-            RasterVertex& v = corners[c];
-            v = RasterVertex{};
-            for (int k = 0; k < 4; ++k)
-                v.position[k] = x * projection[0][k] + y * projection[1][k] + projection[3][k];
-            v.varyings[0] = q;
-            v.varyings[1] = r;
-            v.varyings[2] = float(h);
-        }
-        for (int t = 0; t < 6; ++t)
-        {
-            ScreenVertex v[3];
-            if (drawer.Place(corners[0], v[0]) && drawer.Place(corners[1 + t], v[1]) &&
-                drawer.Place(corners[1 + (t + 1) % 6], v[2]))
-                drawer.Draw(v[0], v[1], v[2]);
-        }
+        pixels.firstValue = 4;
+        pixels.valueCount = 1;
+        DrawMaskHexes(program, entry, heightMask, pixels, record, projection, rows, hexes);
     }
     return true;
 }

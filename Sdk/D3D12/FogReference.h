@@ -16,9 +16,10 @@
 // hex is turned by sixths of a turn onto the sixth x >= y >= z (cube coordinates) the table
 // covers, whose texel at that point holds the weights of the hex and of its neighbours (1, 0),
 // (0, 1) and (1, -1), turned back with it; the pixel is the weighted sum of those four entries'
-// first four values (full fog, fog, shallow water, seen), into render target 0. The height mask
-// (render target 1) keeps its clear. A draw whose record, block or weight buffer is missing or
-// short, or whose entries lie past the buffer's end, draws nothing.
+// first four values (full fog, fog, shallow water, seen), into render target 0; the same sum of
+// their fifth (seen and not hidden by the world view's flags) is the red of render target 1, the
+// height mask (R8G8, green 0), when the draw binds one. A draw whose record, block or weight
+// buffer is missing or short, or whose entries lie past the buffer's end, draws nothing.
 //
 // The coast mask (kFogCoastSegments, kFogCoastJoins): an indexed draw without vertices, each
 // index a corner. What it reads: b0, the draw's record (16 bytes): the map copy's offset (x, y);

@@ -128,6 +128,11 @@ template <uint32_t F> void WriteAs(const float in[4], uint8_t* texel)
     }
     else if constexpr (F == 61)
         texel[0] = uint8_t(ToUnorm(in[0], 255));
+    else if constexpr (F == 49)
+    {
+        texel[0] = uint8_t(ToUnorm(in[0], 255));
+        texel[1] = uint8_t(ToUnorm(in[1], 255));
+    }
     else if constexpr (F == 26)
     {
         const uint32_t bits = PackR11G11B10(in);
@@ -192,6 +197,7 @@ UINT ColorTexelBytes(DXGI_FORMAT format)
     case 87:
     case 91:
         return 4;
+    case 49:
     case 54:
         return 2;
     case 61:
@@ -263,6 +269,8 @@ TexelWriter TexelWriterFor(DXGI_FORMAT format)
         return WriteAs<29>;
     case 34:
         return WriteAs<34>;
+    case 49:
+        return WriteAs<49>;
     case 54:
         return WriteAs<54>;
     case 61:
@@ -503,6 +511,7 @@ bool FindColorTarget(const D3D12Test::DrawLogEntry& entry, UINT index, UINT targ
     case 28:
     case 29:
     case 34: // two half floats (the skin's blur width)
+    case 49: // two 8-bit channels (the fog's height mask)
     case 54: // one half float (the terrain bake's heights and blend weights)
     case 61: // one 8-bit channel (occlusion, the opacity shadow map)
     case 87:

@@ -90,6 +90,7 @@ protected:
         D3D12Test::FlushQueues();
         std::vector<uint8_t> pixels;
         decorated.clear();
+        heightMask.clear();
         for (const D3D12Test::DrawLogEntry& entry : D3D12Test::TakeDrawLog())
         {
             // The mask's draws (no vertices, two targets), then the decorations' (indexed quads).
@@ -100,6 +101,11 @@ protected:
             {
                 out.resize(size_t{kSide} * kSide * 4);
                 EXPECT_TRUE(D3D12Test::ReadResourceBytes(entry.targets[0], 0, out.data(), out.size()));
+            }
+            if (isMask && heightMask.empty())
+            {
+                heightMask.resize(size_t{kSide} * kSide * 2);
+                EXPECT_TRUE(D3D12Test::ReadResourceBytes(entry.targets[1], 0, heightMask.data(), heightMask.size()));
             }
         }
         return pixels;
@@ -120,7 +126,17 @@ protected:
     WorldGrid m_Grid;
     PlotVisibilityMap m_Map;
     uint16_t m_Mask = 0, m_HeightMask = 0;
-    std::vector<uint8_t> decorated; // the decorations' target after the last frame (empty: none drawn)
+    std::vector<uint8_t> decorated;  // the decorations' target after the last frame (empty: none drawn)
+    std::vector<uint8_t> heightMask; // the mask's second target (R8G8) after the last frame
+
+    // The texel of the mask's targets under a plot's centre.
+    size_t TexelAt(int32_t x, int32_t y) const
+    {
+        const ZhqVector2 c = WorldGrid::GetPlotCentre(m_Grid, x, y);
+        const float u = (c.x - m_Grid.boundsMin.x) / (m_Grid.boundsMax.x - m_Grid.boundsMin.x);
+        const float v = 1.0f - (c.y - m_Grid.boundsMin.y) / (m_Grid.boundsMax.y - m_Grid.boundsMin.y);
+        return static_cast<size_t>(u * kSide) + static_cast<size_t>(v * kSide) * kSide;
+    }
 };
 
 TEST_F(FOWMaskPictureTest, TheMaskBlendsEachHexsEntriesAsTheModelDoes)
@@ -139,11 +155,8 @@ TEST_F(FOWMaskPictureTest, TheMaskBlendsEachHexsEntriesAsTheModelDoes)
 
     // A texel at a plot's centre is that plot's entry alone where its neighbours agree.
     const auto at = [&](int32_t x, int32_t y) {
-        const ZhqVector2 c = WorldGrid::GetPlotCentre(m_Grid, x, y);
-        const float u = (c.x - m_Grid.boundsMin.x) / (m_Grid.boundsMax.x - m_Grid.boundsMin.x);
-        const float v = 1.0f - (c.y - m_Grid.boundsMin.y) / (m_Grid.boundsMax.y - m_Grid.boundsMin.y);
-        const size_t i = static_cast<size_t>(u * kSide), j = static_cast<size_t>(v * kSide);
-        return std::vector<uint8_t>(pixels.begin() + 4 * (i + j * kSide), pixels.begin() + 4 * (i + j * kSide) + 4);
+        const size_t t = TexelAt(x, y);
+        return std::vector<uint8_t>(pixels.begin() + 4 * t, pixels.begin() + 4 * t + 4);
     };
     EXPECT_EQ(at(8, 1), (std::vector<uint8_t>{0, 0, 0, 255})) << "visible";
     const std::vector<uint8_t> seen = at(4, 2);
@@ -177,6 +190,57 @@ TEST_F(FOWMaskPictureTest, TheMaskBlendsEachHexsEntriesAsTheModelDoes)
     const std::string output = WorldViewTest::RunCapturingOutput(command, status);
     std::filesystem::remove_all(folder);
     EXPECT_EQ(status, 0) << output;
+    fog.Release();
+}
+
+// The height mask: red 1 over the plots seen and not hidden by the world view's flags (bit 0x40),
+// 0 over the never-seen ones and the hidden ones, blended across the hexes' borders; green 0.
+TEST_F(FOWMaskPictureTest, TheHeightMaskTakesTheSeenPlotsTheFlagsDoNotHide)
+{
+    uint8_t* states = m_Map.GetStates();
+    for (int32_t y = 0; y < kMapHeight; ++y)
+        for (int32_t x = 0; x < kMapWidth; ++x)
+            states[x + y * kMapWidth] = static_cast<uint8_t>(x < 3 ? 0 : x < 6 ? 1 : 2);
+    // Hidden: a visible plot and a seen one, among neighbours that are not.
+    std::vector<uint8_t> flags(size_t{kMapWidth} * kMapHeight, 0);
+    flags[8 + 1 * kMapWidth] = 0x40;
+    flags[4 + 2 * kMapWidth] = 0x40 | 0x01;
+    flags[7 + 2 * kMapWidth] = 0x01; // another bit hides nothing
+    WorldViewFogCreateRecord record = Record();
+    record.flagGrid = flags.data();
+    record.flagWidth = kMapWidth;
+    record.flagHeight = kMapHeight;
+    FOWContext fog(m_Look);
+    ASSERT_TRUE(fog.Load());
+    ASSERT_TRUE(fog.Create(record));
+    ASSERT_FALSE(DrawMask(fog).empty()) << "the mask pass drew nothing";
+    ASSERT_EQ(heightMask.size(), size_t{kSide} * kSide * 2);
+
+    struct Case
+    {
+        int32_t x, y;
+        int low, high;
+        const char* what;
+    };
+    static constexpr Case kCases[] = {
+        {1, 1, 0, 2, "never seen"},          {4, 1, 253, 255, "seen"},
+        {8, 2, 253, 255, "visible"},         {7, 2, 253, 255, "visible, another flag bit"},
+        {8, 1, 0, 40, "visible but hidden"}, {4, 2, 0, 40, "seen but hidden"},
+    };
+    for (const Case& c : kCases)
+    {
+        const uint8_t* texel = &heightMask[2 * TexelAt(c.x, c.y)];
+        EXPECT_GE(texel[0], c.low) << c.what;
+        EXPECT_LE(texel[0], c.high) << c.what;
+        EXPECT_EQ(texel[1], 0) << c.what;
+    }
+    // Across the border of the never-seen plots and the seen ones the value climbs through the
+    // middle: the blend, not a step.
+    uint32_t between = 0;
+    const size_t row = TexelAt(3, 1) / kSide;
+    for (size_t i = 0; i < kSide; ++i)
+        between += heightMask[2 * (i + row * kSide)] > 40 && heightMask[2 * (i + row * kSide)] < 215 ? 1 : 0;
+    EXPECT_GT(between, 0u);
     fog.Release();
 }
 
