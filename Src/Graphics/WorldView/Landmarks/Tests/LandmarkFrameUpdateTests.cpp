@@ -1108,6 +1108,55 @@ TEST(LandmarkFrameUpdate, AWalledCityWithARoadGetsItsGateWhereTheRoadArrives)
     f.dynamic.Shutdown();
 }
 
+namespace FrameUpdateTests
+{
+// The block fixture's hexes (radius 60) as the world's 12 x 8 map.
+WorldView::WorldInfo CityBlockWorld()
+{
+    WorldView::WorldInfo world;
+    world.mapWidth = 12;
+    world.mapHeight = 8;
+    const LandmarkMapDescription hexes = CityBlockFixture::Map();
+    for (int axis = 0; axis < 3; ++axis)
+        for (int i = 0; i < 2; ++i)
+            world.hexToWorld[axis][i] = hexes.axes[axis][i];
+    return world;
+}
+
+// City 1 at (2, 2) and its visible district on (3, 2) filled by the block art's generator,
+// inside walls when asked, laid out by the real pass over three frames.
+DistrictRecord& LayOutBlockDistrict(VisFixture& f, const DistrictArt& art, uint32_t population, bool walled)
+{
+    // The generator's blocks name their models themselves.
+    f.system.SetAttachmentModelReader([](const void* entry) { return static_cast<const LandmarkEntry*>(entry); });
+    f.system.SetLayoutGeneration(true);
+    f.system.AddCity(1, P(2, 2), 0);
+    f.system.SetCityPopulation(1, population);
+    f.system.AddDistrict(1, P(3, 2), kHarbour);
+    DistrictRecord& district = f.District(P(3, 2));
+    district.mainVisuals.variant = &f.asset;
+    district.art = &art;
+    f.system.SetDistrictVisibility(1, P(3, 2), 2, 0.0f, 0.0f);
+    if (walled)
+        f.system.AddWallBuilding(1, P(3, 2), N("BUILDING_WALLS"));
+    f.dynamic.SetPlotEra(P(3, 2), N("ERA_ANCIENT"));
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    return district;
+}
+
+// Removes what LayOutBlockDistrict added, fades it out and shuts the systems down.
+void ClearBlockDistrict(VisFixture& f)
+{
+    f.system.RemoveDistrict(1, P(3, 2));
+    f.system.RemoveCity(1);
+    for (int i = 0; i < 3; ++i)
+        f.Frame();
+    f.system.Shutdown(0);
+    f.dynamic.Shutdown();
+}
+} // namespace FrameUpdateTests
+
 // A walled district without an outline (no footprint, core blocks without bounds) offers the
 // route build its core blocks nearest each neighbour through the layout pass, but never one of a
 // large model (layout class 8 and up): those roads go to the nearest small block.
@@ -1124,29 +1173,10 @@ TEST(LandmarkFrameUpdate, AWalledDistrictWithoutOutlineOffersOnlyItsSmallBlocksT
     blocks.refs[0] = {&large, 0};
     blocks.refs[1] = {&small, 0};
     blocks.refs[2] = {&largeRectangle, 1};
-    WorldView::WorldInfo world;
-    world.mapWidth = 12;
-    world.mapHeight = 8;
-    const LandmarkMapDescription hexes = CityBlockFixture::Map();
-    for (int axis = 0; axis < 3; ++axis)
-        for (int i = 0; i < 2; ++i)
-            world.hexToWorld[axis][i] = hexes.axes[axis][i];
+    const WorldView::WorldInfo world = CityBlockWorld();
     VisFixture f(false, &world);
     f.dynamic.Create(&walls.system, {12, 8, false});
-    // The generator's blocks name their models themselves.
-    f.system.SetAttachmentModelReader([](const void* entry) { return static_cast<const LandmarkEntry*>(entry); });
-    f.system.SetLayoutGeneration(true);
-    f.system.AddCity(1, P(2, 2), 0);
-    f.system.SetCityPopulation(1, 150);
-    f.system.AddDistrict(1, P(3, 2), kHarbour);
-    DistrictRecord& district = f.District(P(3, 2));
-    district.mainVisuals.variant = &f.asset;
-    district.art = &blocks.art;
-    f.system.SetDistrictVisibility(1, P(3, 2), 2, 0.0f, 0.0f);
-    f.system.AddWallBuilding(1, P(3, 2), N("BUILDING_WALLS"));
-    f.dynamic.SetPlotEra(P(3, 2), N("ERA_ANCIENT"));
-    for (int i = 0; i < 3; ++i)
-        f.Frame();
+    const DistrictRecord& district = LayOutBlockDistrict(f, blocks.art, 150, true);
     ASSERT_TRUE(district.outline.points.empty());
     std::vector<ZhqVector2> smallAt, largeAt;
     for (const DistrictBlock& block : district.blocks)
@@ -1169,12 +1199,7 @@ TEST(LandmarkFrameUpdate, AWalledDistrictWithoutOutlineOffersOnlyItsSmallBlocksT
         EXPECT_TRUE(on(smallAt)) << "entry " << items[i].value << " at " << at[0] << ", " << at[1];
         EXPECT_FALSE(on(largeAt)) << "entry " << items[i].value;
     }
-    f.system.RemoveDistrict(1, P(3, 2));
-    f.system.RemoveCity(1);
-    for (int i = 0; i < 3; ++i)
-        f.Frame();
-    f.system.Shutdown(0);
-    f.dynamic.Shutdown();
+    ClearBlockDistrict(f);
 }
 
 // A walled district's outline adds its six road points only where the base variant registered
@@ -1221,6 +1246,48 @@ TEST(LandmarkFrameUpdate, AWalledDistrictKeepsItsVariantsRoadPoints)
             f.Frame();
         EXPECT_EQ(roadPoints(), variantRoad ? 1u : 6u);
     }
+}
+
+// Through the layout pass: a walled spined district's outline stands before its spined fill,
+// which loses every block across it and keeps those outside. The same district unwalled lays out
+// spined blocks across that ring, so the walled one's were culled, not never placed.
+TEST(LandmarkFrameUpdate, AWalledSpinedDistrictsBlocksKeepOffItsOutline)
+{
+    struct Laid
+    {
+        WorldView::DistrictOutline outline;
+        std::vector<std::array<ZhqVector2, 4>> spined; // the corners of each non-core block
+    };
+    const auto layOut = [](bool walled) {
+        DynamicGeometryFixture::DynGeoFixture walls;
+        CityBlockFixture::CityFixture blocks(CityGeneratorMode::HexSpined);
+        const WorldView::WorldInfo world = CityBlockWorld();
+        VisFixture f(false, &world);
+        f.dynamic.Create(&walls.system, {12, 8, false});
+        const DistrictRecord& district = LayOutBlockDistrict(f, blocks.art, 200, walled);
+        Laid laid;
+        laid.outline = district.outline;
+        for (const DistrictBlock& block : district.blocks)
+            if (!block.core)
+            {
+                EXPECT_TRUE(CityBlockGeneration::BlockCorners(block.model, block.x, block.y, block.angle,
+                                                              laid.spined.emplace_back().data()));
+            }
+        ClearBlockDistrict(f);
+        return laid;
+    };
+    const auto crossing = [](const Laid& laid, const WorldView::DistrictOutline& outline) {
+        return std::count_if(laid.spined.begin(), laid.spined.end(), [&](const std::array<ZhqVector2, 4>& corners) {
+            return CityBlockGeneration::PolygonOverlapsOutline(corners.data(), 4, outline);
+        });
+    };
+    const Laid walled = layOut(true);
+    ASSERT_GE(walled.outline.points.size(), 12u) << "the core blocks give the outline its points";
+    EXPECT_FALSE(walled.spined.empty()) << "the spined blocks outside the outline stay";
+    EXPECT_EQ(crossing(walled, walled.outline), 0);
+    const Laid open = layOut(false);
+    EXPECT_TRUE(open.outline.points.empty());
+    EXPECT_GT(crossing(open, walled.outline), 0) << open.spined.size() << " spined blocks unwalled";
 }
 
 // Through the layout pass: only the district inside the walls gets an outline, and the city
