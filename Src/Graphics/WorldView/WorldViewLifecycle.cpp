@@ -2,7 +2,6 @@
 // world view, in the order the systems expect.
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/Libraries/LandmarkLibraries.h"
-#include "Graphics/Libraries/ModelLibrary.h"
 #include "ZhqModelFramework/ModelDrawData.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
@@ -70,7 +69,7 @@
 #include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/WorldViewFallout.h"
-#include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
+#include "Graphics/WorldView/Terrain/WorldViewNaturalWonders.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
@@ -159,7 +158,7 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
     if (std::strcmp(system, "WaterContext") == 0)
         return &state.water;
     if (std::strcmp(system, "NaturalWonderContext") == 0)
-        return &state.naturalWonderArt;
+        return &state.naturalWonders.ArtListener();
     if (std::strcmp(system, "ClutterSystem") == 0)
         return &state.clutter.ArtListener();
     if (std::strcmp(system, "LandmarkSystem") == 0)
@@ -839,15 +838,11 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.fallout.Load(&state.effects);
     {
         // The wonders place their terrain assets' models through the world's vis systems.
-        WorldView::NaturalWonderContext::Services wonders;
+        WorldView::WorldViewNaturalWondersLoadRecord wonders;
         wonders.models = &state.worldVis;
         wonders.fogMeshes = &state.fowMeshVis;
-        wonders.fogMesh = [](void*, const BLP::PackageEntryRef* model) { return ModelLibrary::FindFOWDrawData(model); };
         wonders.heights = &state.terrain.GetHeightSampler();
-        wonders.query = [](void*, const BLP::PackageEntryRef* asset) {
-            return TerrainAssetManager::Get().FindAssetModels(asset);
-        };
-        state.naturalWonders.SetServices(wonders);
+        state.naturalWonders.Load(wonders);
     }
     {
         GenericObjectSystem& objects = WorldView_GetGenericObjectSystem();

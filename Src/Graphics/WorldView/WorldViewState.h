@@ -86,8 +86,7 @@ class VFXArtDefConsumer;
 namespace WorldView
 {
 class WorldViewTimeOfDayClock;
-class NaturalWonderContext;
-class NaturalWonderArtListener;
+class WorldViewNaturalWonders;
 class WorldViewGreatWall;
 class WorldViewFencing;
 class WorldViewDynamicGeometry;
@@ -228,8 +227,7 @@ struct WorldViewState
     // The process-wide water context and the library it attaches to.
     ::WaterContext& water;
     ::WaterLibrary& waterLibrary;
-    WorldView::NaturalWonderContext& naturalWonders;
-    WorldView::NaturalWonderArtListener& naturalWonderArt; // listens to "Terrain"
+    WorldView::WorldViewNaturalWonders& naturalWonders; // with its "Terrain" art listener
     Graphics::UnitContext& units;
     WorldView::WorldViewGreatWall& greatWall;
     AsyncUpdateManager& asyncUpdates;

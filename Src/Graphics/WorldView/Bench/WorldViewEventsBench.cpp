@@ -13,7 +13,7 @@
 #include "Graphics/WorldView/Overlays/LensModels/WorldViewLensModels.h"
 #include "Graphics/WorldView/Terrain/Clutter/ClutterSystem.h"
 #include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
-#include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
+#include "Graphics/WorldView/Terrain/WorldViewNaturalWonders.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/WorldView/WorldViewState.h"
