@@ -56,8 +56,7 @@
 #include "Graphics/WorldView/Terrain/WorldViewNaturalWonders.h"
 #include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
-#include "Graphics/WorldView/Terrain/Water/WaterContext.h"
-#include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
+#include "Graphics/WorldView/Terrain/Water/WorldViewWater.h"
 #include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -110,10 +109,9 @@ SystemOwner::~SystemOwner()
 
 WorldViewState::WorldViewState()
     : timeOfDay(owner.Adopt(WorldView::MakeWorldViewTimeOfDayClock())), gameLighting(&Lighting::GameLighting::Get()),
-      water(::WaterContext::Get()), waterLibrary(::WaterLibrary::Get()),
-      naturalWonders(owner.Adopt(WorldView::MakeWorldViewNaturalWonders())), units(owner.Make<Graphics::UnitContext>()),
-      greatWall(owner.Adopt(WorldView::MakeWorldViewGreatWall())), asyncUpdates(owner.Make<AsyncUpdateManager>()),
-      fencing(owner.Adopt(WorldView::MakeWorldViewFencing())),
+      water(owner.Adopt(MakeWorldViewWater())), naturalWonders(owner.Adopt(WorldView::MakeWorldViewNaturalWonders())),
+      units(owner.Make<Graphics::UnitContext>()), greatWall(owner.Adopt(WorldView::MakeWorldViewGreatWall())),
+      asyncUpdates(owner.Make<AsyncUpdateManager>()), fencing(owner.Adopt(WorldView::MakeWorldViewFencing())),
       dynamicGeometry(owner.Adopt(WorldView::MakeWorldViewDynamicGeometry())),
       genericObjectDecals(owner.Make<DecalManager>()), clutter(owner.Adopt(MakeWorldViewClutter())),
       landmarks(owner.Make<::LandmarkSystem>()), landmarkArt(owner.Make<::LandmarkArtConsumer>()),

@@ -23,8 +23,7 @@
 #include <vector>
 
 struct TerrainBuildParameters;
-class WaterContext;
-class WaterLibrary;
+class WorldViewWater;
 class AsyncUpdateManager;
 class DecalManager;
 class WorldViewClutter;
@@ -225,8 +224,7 @@ struct WorldViewState
     // The time-of-day configuration the console chose (0: none).
     uint32_t timeOfDayConfig = 0;
     // The process-wide water context and the library it attaches to.
-    ::WaterContext& water;
-    ::WaterLibrary& waterLibrary;
+    ::WorldViewWater& water;
     WorldView::WorldViewNaturalWonders& naturalWonders; // with its "Terrain" art listener
     Graphics::UnitContext& units;
     WorldView::WorldViewGreatWall& greatWall;

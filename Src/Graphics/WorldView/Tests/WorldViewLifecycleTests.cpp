@@ -29,6 +29,7 @@
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/WorldViewNaturalWonders.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
+#include "Graphics/WorldView/Terrain/Water/WorldViewWater.h"
 #include "Graphics/WorldView/Landmarks/WallCurve.h"
 #include "Graphics/WorldView/Landmarks/WorldViewDynamicGeometry.h"
 #include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
@@ -354,7 +355,7 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
         {"WonderMovieSystem", L(&state.wonderMovies.listener)},
         {"TerrainContext", L(&state.terrain)},
         {"NaturalWonderContext", L(&state.naturalWonders.ArtListener())},
-        {"WaterContext", L(&state.water)},
+        {"WaterContext", L(&state.water.ArtListener())},
         {"VisualEffectArtConsumer", L(&state.effectArt)},
         {"IndirectGridSystem", L(&state.indirectGridSystem)},
         {"DynamicSystem", L(&state.dynamicGeometry.ArtListener())},
