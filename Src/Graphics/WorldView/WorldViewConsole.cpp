@@ -22,7 +22,7 @@
 #include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
-#include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
+#include "Graphics/WorldView/Terrain/Water/WorldViewWater.h"
 #include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
 #include "Graphics/WorldView/WorldViewState.h"
@@ -375,7 +375,7 @@ void ToggleRiver(const ConsoleLine& line, WorldViewState& state)
 
 void ToggleOcean(const ConsoleLine& line, WorldViewState& state)
 {
-    ::WaterContext& water = state.water;
+    ::WaterContext& water = state.water.Context();
     if (!line.Is(2, "quality"))
     {
         water.ToggleFlags(::WaterContext::kFlagOcean);
@@ -466,7 +466,6 @@ void ReflectionPassesCommand(const ConsoleLine& line, WorldViewState& state)
     // Clamped, so "1e30" or "nan" give a defined count.
     const int64_t passes = Platform::ClampToInt64(Platform::strtod(line.Word(2), nullptr));
     const int32_t count = static_cast<int32_t>(std::clamp<int64_t>(passes, INT32_MIN, INT32_MAX));
-    state.waterLibrary.SetReflectionPasses(count);
     state.water.SetReflectionPassCount(count);
 }
 
@@ -496,7 +495,7 @@ void ClutterCommand(const ConsoleLine& line, WorldViewState& state)
 
 void WaterCommand(const ConsoleLine& line, WorldViewState& state)
 {
-    ::WaterContext& water = state.water;
+    ::WaterContext& water = state.water.Context();
     const float value = line.Float(2);
     if (line.Is(1, "scale"))
         SetFinite(water.parallaxScale, value);
@@ -508,7 +507,7 @@ void WaterCommand(const ConsoleLine& line, WorldViewState& state)
 
 void WhitecapCommand(const ConsoleLine& line, WorldViewState& state)
 {
-    ::WaterContext& water = state.water;
+    ::WaterContext& water = state.water.Context();
     const float value = line.Float(2);
     if (line.Is(1, "min"))
         SetFinite(water.whitecapMin, value);

@@ -2,7 +2,6 @@
 // world view, in the order the systems expect.
 #include "Graphics/ArtDefs/ArtDefManager.h"
 #include "Graphics/Libraries/LandmarkLibraries.h"
-#include "Graphics/Libraries/ModelLibrary.h"
 #include "ZhqModelFramework/ModelDrawData.h"
 #include "Graphics/Scene/GameCamera.h"
 #include "Graphics/Scene/PlotVisibilityMap.h"
@@ -70,11 +69,11 @@
 #include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/WorldViewFallout.h"
-#include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
+#include "Graphics/WorldView/Terrain/WorldViewNaturalWonders.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
-#include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
+#include "Graphics/WorldView/Terrain/Water/WorldViewWater.h"
 #include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
@@ -157,9 +156,9 @@ IArtDefListener* SystemListener(WorldViewState& state, const char* system)
     if (std::strcmp(system, "IndirectGridSystem") == 0)
         return &state.indirectGridSystem;
     if (std::strcmp(system, "WaterContext") == 0)
-        return &state.water;
+        return &state.water.ArtListener();
     if (std::strcmp(system, "NaturalWonderContext") == 0)
-        return &state.naturalWonderArt;
+        return &state.naturalWonders.ArtListener();
     if (std::strcmp(system, "ClutterSystem") == 0)
         return &state.clutter.ArtListener();
     if (std::strcmp(system, "LandmarkSystem") == 0)
@@ -392,7 +391,7 @@ IArtDefConsumer* RealConsumer(WorldViewState& state, const char* name, std::span
         {"IndirectGrid", &state.indirectGridSystem, kIndirectGrid},
         {"AOSystem", &state.ambientOcclusion.Art(), kAOSystem},
         {"Terrain", &TerrainAssetManager::Get(), kTerrain},
-        {"Water", &state.waterLibrary, kWater},
+        {"Water", &state.water.Art(), kWater},
         {"Wave", &state.waves.Art(), kWave},
         {"Clutter", &state.clutter.Art(), kClutter},
         // Declares nothing yet: its art is not checked for unknown collections.
@@ -764,9 +763,8 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.farms.Reset();
 
     TerrainAssetManager::Get().LoadSetup(options.reducedTerrainMaterials, options.terrainQuality);
-    state.waterLibrary.Detach(state.water);
-    state.waterLibrary.Load(worker, &TerrainAssetManager::Get().GetMaterialSet().GetWaterTypeBindings(),
-                            options.ssReflectPasses, options.useLowResWater);
+    state.water.Load(worker, &TerrainAssetManager::Get().GetMaterialSet().GetWaterTypeBindings(),
+                     options.ssReflectPasses, options.useLowResWater);
     state.waves.Load(); // without the technique the waves are not drawn
     AttachEffectRegistries(state);
     state.fowMeshVis.CreateResources();
@@ -805,7 +803,7 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
         if (!state.shared.fog->Load())
             Platform::LogLinePrintf(u"Renderer.log", "World view: the fog of war could not load; it is not drawn\r\n");
     }
-    state.waterLibrary.Attach(state.water, worker);
+    state.water.Attach(worker);
     state.timeOfDay.Load(state.gameLighting, {options.animatedTimeOfDay, static_cast<float>(options.timeOfDaySetting)});
     state.fowMeshVis.Load();
     // Our shader package binds every world pass's per-view constants at the model passes' slot.
@@ -839,15 +837,11 @@ bool WorldView_Load(uint32_t worker, const GraphicsOptions* settings, const Worl
     state.fallout.Load(&state.effects);
     {
         // The wonders place their terrain assets' models through the world's vis systems.
-        WorldView::NaturalWonderContext::Services wonders;
+        WorldView::WorldViewNaturalWondersLoadRecord wonders;
         wonders.models = &state.worldVis;
         wonders.fogMeshes = &state.fowMeshVis;
-        wonders.fogMesh = [](void*, const BLP::PackageEntryRef* model) { return ModelLibrary::FindFOWDrawData(model); };
         wonders.heights = &state.terrain.GetHeightSampler();
-        wonders.query = [](void*, const BLP::PackageEntryRef* asset) {
-            return TerrainAssetManager::Get().FindAssetModels(asset);
-        };
-        state.naturalWonders.SetServices(wonders);
+        state.naturalWonders.Load(wonders);
     }
     {
         GenericObjectSystem& objects = WorldView_GetGenericObjectSystem();
@@ -1298,8 +1292,7 @@ void WorldView_Unload()
     state.effectVis.Reset();
     state.effectModelData.Clear();
     state.effectJoints.Release();
-    state.waterLibrary.Detach(state.water);
-    state.waterLibrary.Unload();
+    state.water.Unload();
     state.indirectGridSystem.Release();
     state.fowMeshVis.Release();
     state.overlayRenderer.Release();

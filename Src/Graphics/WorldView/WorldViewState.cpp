@@ -52,12 +52,11 @@
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/DecalManager.h"
 #include "Graphics/WorldView/Terrain/WorldViewFallout.h"
-#include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
+#include "Graphics/WorldView/Terrain/WorldViewNaturalWonders.h"
 #include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
-#include "Graphics/WorldView/Terrain/Water/WaterContext.h"
-#include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
+#include "Graphics/WorldView/Terrain/Water/WorldViewWater.h"
 #include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldView.h"
@@ -110,9 +109,7 @@ SystemOwner::~SystemOwner()
 
 WorldViewState::WorldViewState()
     : timeOfDay(owner.Adopt(WorldView::MakeWorldViewTimeOfDayClock())), gameLighting(&Lighting::GameLighting::Get()),
-      water(::WaterContext::Get()), waterLibrary(::WaterLibrary::Get()),
-      naturalWonders(owner.Make<WorldView::NaturalWonderContext>()),
-      naturalWonderArt(owner.Make<WorldView::NaturalWonderArtListener>(naturalWonders)),
+      water(owner.Adopt(MakeWorldViewWater())), naturalWonders(owner.Adopt(WorldView::MakeWorldViewNaturalWonders())),
       units(owner.Make<Graphics::UnitContext>()), greatWall(owner.Adopt(WorldView::MakeWorldViewGreatWall())),
       asyncUpdates(owner.Make<AsyncUpdateManager>()), fencing(owner.Adopt(WorldView::MakeWorldViewFencing())),
       dynamicGeometry(owner.Adopt(WorldView::MakeWorldViewDynamicGeometry())),

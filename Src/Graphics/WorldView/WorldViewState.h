@@ -23,8 +23,7 @@
 #include <vector>
 
 struct TerrainBuildParameters;
-class WaterContext;
-class WaterLibrary;
+class WorldViewWater;
 class AsyncUpdateManager;
 class DecalManager;
 class WorldViewClutter;
@@ -86,8 +85,7 @@ class VFXArtDefConsumer;
 namespace WorldView
 {
 class WorldViewTimeOfDayClock;
-class NaturalWonderContext;
-class NaturalWonderArtListener;
+class WorldViewNaturalWonders;
 class WorldViewGreatWall;
 class WorldViewFencing;
 class WorldViewDynamicGeometry;
@@ -226,10 +224,8 @@ struct WorldViewState
     // The time-of-day configuration the console chose (0: none).
     uint32_t timeOfDayConfig = 0;
     // The process-wide water context and the library it attaches to.
-    ::WaterContext& water;
-    ::WaterLibrary& waterLibrary;
-    WorldView::NaturalWonderContext& naturalWonders;
-    WorldView::NaturalWonderArtListener& naturalWonderArt; // listens to "Terrain"
+    ::WorldViewWater& water;
+    WorldView::WorldViewNaturalWonders& naturalWonders; // with its "Terrain" art listener
     Graphics::UnitContext& units;
     WorldView::WorldViewGreatWall& greatWall;
     AsyncUpdateManager& asyncUpdates;

@@ -3,7 +3,9 @@
 #include "Graphics/WorldView/Terrain/TerrainAssetManager.h"
 #include "Graphics/WorldView/Terrain/TerrainBuildSteps.h"
 #include "Graphics/WorldView/WorldViewRenderTargets.h"
-#include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
+#include "Graphics/WorldView/Map/WorldInfo.h"
+#include "Graphics/WorldView/Terrain/WorldViewNaturalWonders.h"
+#include "Terrain/Terrain_DecalBin2D.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
@@ -126,7 +128,7 @@ void CreateWorldTerrain(WorldViewState& state, const WorldViewCreateInfo& info, 
         std::max(1, info.mapWidth / 2), std::max(1, info.mapHeight / 2));
     state.naturalWonders.Setup(WorldView::MakeWorldInfo(info.grid, info.mapWidth, info.mapHeight),
                                &TerrainAssetManager::Get().GetMaterialSet());
-    parameters.wonders = &state.naturalWonders;
+    parameters.wonders = state.naturalWonders.Receiver();
     {
         // The river sources the build places go to the water once it is built.
         std::vector<TerrainRiverSourcePlot> riverSources;

@@ -29,12 +29,13 @@
 #include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/WorldViewFallout.h"
-#include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
+#include "Graphics/WorldView/Terrain/WorldViewNaturalWonders.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/TerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
+#include "Graphics/WorldView/Terrain/Water/WorldViewWater.h"
 #include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
@@ -118,7 +119,7 @@ void WorldView_Update(uint32_t worker, const RenderView& view)
     FillFrameLighting(state.timeOfDay, state.lighting.bytes);
 
     WaterUpdateJob& water = GetWaterJob();
-    water.m_pWater = &state.water;
+    water.m_pWater = &state.water.Context();
     water.m_fElapsed = view.frameTime;
     Platform::JobManager::AddJob(&water, &state.jobSet, Platform::JobDescriptor{"Water Update", kWaterJobWord});
 

@@ -14,6 +14,7 @@
 #include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
+#include "Graphics/WorldView/Terrain/Water/WorldViewWater.h"
 #include "Graphics/WorldView/WorldViewState.h"
 #include "App/Engine/TerrainFeaturelineDatabase.h"
 #include "Platform/Log.h"
@@ -81,7 +82,7 @@ void SetTerrainGroundColours(WorldViewState& state, const WorldViewCreateInfo& i
 
 void CreateWorldWater(WorldViewState& state, const WorldViewCreateInfo& info, uint32_t worker)
 {
-    ::WaterContext& water = state.water;
+    ::WaterContext& water = state.water.Context();
     const bool wrap = info.mode == 1;
     water.PrepareTypeGrid(info.mapWidth, info.mapHeight, wrap);
     // One per-plot table: the water plot map holds the classes (the same numbers) and keys.
@@ -134,7 +135,7 @@ void CreateWorldWater(WorldViewState& state, const WorldViewCreateInfo& info, ui
 void RenderWorldWater(WorldViewState& state, const RenderView& view, uint16_t colour, uint16_t depth, uint32_t worker,
                       bool overlay)
 {
-    ::WaterContext& water = state.water;
+    ::WaterContext& water = state.water.Context();
     if (!water.IsCreated())
         return;
     const WorldViewRenderTargets& own = WorldView_GetRenderTargets();

@@ -22,10 +22,11 @@
 #include "Graphics/WorldView/Terrain/Clutter/WorldViewClutter.h"
 #include "Graphics/WorldView/Terrain/CoastalWaves/WorldViewWaves.h"
 #include "Graphics/WorldView/Terrain/WorldViewFallout.h"
-#include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
+#include "Graphics/WorldView/Terrain/WorldViewNaturalWonders.h"
 #include "Graphics/WorldView/Terrain/TerrainContext.h"
 #include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
+#include "Graphics/WorldView/Terrain/Water/WorldViewWater.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/WorldViewWonderMovies.h"
 #include "Graphics/WorldView/WorldView_AsyncUpdateManager.h"
@@ -84,7 +85,7 @@ void StandInUpdatesDirect(benchmark::State& run)
         state.timeOfDay.Advance(view.frameTime);
         std::memset(state.lighting.bytes, 0, 48);
         FillFrameLighting(state.timeOfDay, state.lighting.bytes);
-        state.water.UpdateFades(view.frameTime);
+        state.water.Context().UpdateFades(view.frameTime);
         state.naturalWonders.Update(view.frameTime);
         state.units.Update(0, view.frameTime);
         GenericObjectSystem_Update(0);

@@ -22,6 +22,7 @@
 #include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
+#include "Graphics/WorldView/Terrain/Water/WorldViewWater.h"
 #include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
 #include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
@@ -111,11 +112,13 @@ protected:
             terrain.CycleAsyncComputeMode();
         s.terrainRenderer.ToggleFlags(s.terrainRenderer.GetFlags());
         s.terrainRenderer.SetDebugView(0);
-        s.water.ToggleFlags(s.water.GetFlags() ^ (::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean));
-        s.water.parallaxScale = 0.025f;
-        s.water.parallaxOffset = s.water.whitecapMin = s.water.whitecapMax = s.water.whitecapPower = 0.0f;
-        s.water.SetReflectionPassCount(0);
-        s.waterLibrary.SetReflectionPasses(0);
+        s.water.Context().ToggleFlags(s.water.Context().GetFlags() ^
+                                      (::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean));
+        s.water.Context().parallaxScale = 0.025f;
+        s.water.Context().parallaxOffset = s.water.Context().whitecapMin = s.water.Context().whitecapMax =
+            s.water.Context().whitecapPower = 0.0f;
+        s.water.Context().SetReflectionPassCount(0);
+        s.water.Library().SetReflectionPasses(0);
         s.waves.SetEnabled(true);
         s.waves.SetCrashEffects(true);
         if (s.shared.fog)
@@ -286,19 +289,21 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
          {"toggle river wireframe"},
          {},
          [](S s, H) {
-             EXPECT_EQ(s.water.GetFlags(),
+             EXPECT_EQ(s.water.Context().GetFlags(),
                        ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean | ::WaterContext::kFlagRiverWireframe);
          }},
         {"river alone",
          {"toggle river wireframe", "toggle river"},
          {},
          [](S s, H) {
-             EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagOcean | ::WaterContext::kFlagRiverWireframe);
+             EXPECT_EQ(s.water.Context().GetFlags(), ::WaterContext::kFlagOcean | ::WaterContext::kFlagRiverWireframe);
          }},
         {"river with another word",
          {"toggle river other"},
          {},
-         [](S s, H) { EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean); }},
+         [](S s, H) {
+             EXPECT_EQ(s.water.Context().GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean);
+         }},
         {"bloom only once",
          {"bloom off", "bloom only"},
          {},
@@ -328,28 +333,30 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
         {"toggle ssr does nothing, ssreflect flips",
          {"toggle ssr"},
          {},
-         [](S s, H) { EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean); }},
+         [](S s, H) {
+             EXPECT_EQ(s.water.Context().GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean);
+         }},
         {"toggle ssreflect",
          {"toggle ssreflect", "toggle oceanwaves", "water fowmask"},
          {},
          [](S s, H) {
-             EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean |
-                                               ::WaterContext::kFlagReflection | ::WaterContext::kFlagOceanWaves |
-                                               ::WaterContext::kFlagFogMask);
+             EXPECT_EQ(s.water.Context().GetFlags(),
+                       ::WaterContext::kFlagRivers | ::WaterContext::kFlagOcean | ::WaterContext::kFlagReflection |
+                           ::WaterContext::kFlagOceanWaves | ::WaterContext::kFlagFogMask);
          }},
         {"ocean quality sets the application flag",
          {"toggle ocean quality"},
          {},
          [](S s, H h) {
-             EXPECT_TRUE(s.water.GetFlags() & ::WaterContext::kFlagLowQuality);
-             EXPECT_TRUE(s.water.GetFlags() & ::WaterContext::kFlagOcean);
+             EXPECT_TRUE(s.water.Context().GetFlags() & ::WaterContext::kFlagLowQuality);
+             EXPECT_TRUE(s.water.Context().GetFlags() & ::WaterContext::kFlagOcean);
              EXPECT_TRUE(h.oceanQuality);
          }},
         {"ocean quality twice clears it",
          {"toggle ocean quality", "toggle ocean quality", "toggle ocean"},
          {},
          [](S s, H h) {
-             EXPECT_EQ(s.water.GetFlags(), ::WaterContext::kFlagRivers);
+             EXPECT_EQ(s.water.Context().GetFlags(), ::WaterContext::kFlagRivers);
              EXPECT_FALSE(h.oceanQuality);
          }},
         {"terrain asynccompute steps from 2",
@@ -450,17 +457,17 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
          {"ssr passes 3.9"},
          {},
          [](S s, H) {
-             EXPECT_EQ(s.water.GetReflectionPasses(), 3);
-             EXPECT_EQ(s.waterLibrary.GetReflectionPasses(), 3);
+             EXPECT_EQ(s.water.Context().GetReflectionPasses(), 3);
+             EXPECT_EQ(s.water.Library().GetReflectionPasses(), 3);
          }},
         {"ssr passes out of range",
          {"ssr passes 1e30"},
          {},
-         [](S s, H) { EXPECT_EQ(s.water.GetReflectionPasses(), std::numeric_limits<int32_t>::max()); }},
+         [](S s, H) { EXPECT_EQ(s.water.Context().GetReflectionPasses(), std::numeric_limits<int32_t>::max()); }},
         {"ssr passes nan",
          {"ssr passes 4", "ssr passes nan"},
          {},
-         [](S s, H) { EXPECT_EQ(s.water.GetReflectionPasses(), 0); }},
+         [](S s, H) { EXPECT_EQ(s.water.Context().GetReflectionPasses(), 0); }},
         {"ao tweaks",
          {"ao power 3", "ao bias 0.5", "ao scale nan", "ao other 7", "ao min"},
          {},
@@ -476,11 +483,11 @@ TEST_F(WorldViewConsoleTest, CommandsChangeTheirSettings)
           "whitecap power inf", "whitecap power 2"},
          {},
          [](S s, H) {
-             EXPECT_EQ(s.water.parallaxScale, 0.5f);
-             EXPECT_EQ(s.water.parallaxOffset, 0.25f);
-             EXPECT_EQ(s.water.whitecapMin, 0.1f);
-             EXPECT_EQ(s.water.whitecapMax, 0.9f);
-             EXPECT_EQ(s.water.whitecapPower, 2.0f);
+             EXPECT_EQ(s.water.Context().parallaxScale, 0.5f);
+             EXPECT_EQ(s.water.Context().parallaxOffset, 0.25f);
+             EXPECT_EQ(s.water.Context().whitecapMin, 0.1f);
+             EXPECT_EQ(s.water.Context().whitecapMax, 0.9f);
+             EXPECT_EQ(s.water.Context().whitecapPower, 2.0f);
          }},
         {"clutter detail", {"clutter detail high"}, {}, [](S s, H) { EXPECT_EQ(s.clutter.System().GetDetail(), 1); }},
         {"clutter detail other",

@@ -27,7 +27,9 @@
 #include "Graphics/WorldView/Landmarks/FencingSystem.h"
 #include "Graphics/WorldView/Landmarks/WorldViewFencing.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
+#include "Graphics/WorldView/Terrain/WorldViewNaturalWonders.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
+#include "Graphics/WorldView/Terrain/Water/WorldViewWater.h"
 #include "Graphics/WorldView/Landmarks/WallCurve.h"
 #include "Graphics/WorldView/Landmarks/WorldViewDynamicGeometry.h"
 #include "Graphics/WorldView/Landmarks/WorldViewFarms.h"
@@ -345,19 +347,20 @@ TEST_F(WorldViewCoreTest, ArtConsumersAndListenersRegisterInOrder)
     WorldViewInternal::WorldViewState& state = State();
     IArtDefListener* generic = &WorldView_GetGenericObjectSystem().ArtListener();
     auto L = [](IArtDefListener* listener) { return listener; };
-    const std::map<std::string, IArtDefListener*> objects = {{"UnitContext", L(&state.units)},
-                                                             {"ClutterSystem", L(&state.clutter.ArtListener())},
-                                                             {"LandmarkSystem", L(&state.landmarks)},
-                                                             {"FarmSystem", L(&state.farms.ArtListener())},
-                                                             {"WonderMovieSystem", L(&state.wonderMovies.listener)},
-                                                             {"TerrainContext", L(&state.terrain)},
-                                                             {"NaturalWonderContext", L(&state.naturalWonderArt)},
-                                                             {"WaterContext", L(&state.water)},
-                                                             {"VisualEffectArtConsumer", L(&state.effectArt)},
-                                                             {"IndirectGridSystem", L(&state.indirectGridSystem)},
-                                                             {"DynamicSystem", L(&state.dynamicGeometry.ArtListener())},
-                                                             {"WorldViewFog", L(&state.fogArt)},
-                                                             {"RouteSystem", L(&state.routes.ArtListener())}};
+    const std::map<std::string, IArtDefListener*> objects = {
+        {"UnitContext", L(&state.units)},
+        {"ClutterSystem", L(&state.clutter.ArtListener())},
+        {"LandmarkSystem", L(&state.landmarks)},
+        {"FarmSystem", L(&state.farms.ArtListener())},
+        {"WonderMovieSystem", L(&state.wonderMovies.listener)},
+        {"TerrainContext", L(&state.terrain)},
+        {"NaturalWonderContext", L(&state.naturalWonders.ArtListener())},
+        {"WaterContext", L(&state.water.ArtListener())},
+        {"VisualEffectArtConsumer", L(&state.effectArt)},
+        {"IndirectGridSystem", L(&state.indirectGridSystem)},
+        {"DynamicSystem", L(&state.dynamicGeometry.ArtListener())},
+        {"WorldViewFog", L(&state.fogArt)},
+        {"RouteSystem", L(&state.routes.ArtListener())}};
     std::map<std::string, std::vector<IArtDefListener*>> expected;
     for (const auto& [consumer, system] : pairs)
         for (IArtDefListener* listener : {objects.at(system), generic})

@@ -29,6 +29,7 @@
 #include "Graphics/WorldView/Terrain/FalloutContext.h"
 #include "Graphics/WorldView/Terrain/WorldViewFallout.h"
 #include "Graphics/WorldView/Terrain/NaturalWonderContext.h"
+#include "Graphics/WorldView/Terrain/WorldViewNaturalWonders.h"
 #include "Graphics/WorldView/Units/UnitContext.h"
 #include "Graphics/WorldView/Landmarks/WorldView_LandmarkSims.h"
 #include "Platform/TextHash.h"
@@ -185,7 +186,7 @@ TEST_F(WorldViewMapEventTest, PlotVisibilityAndLocalPlayerReachTheSystemsInOrder
     SetWonderArt({0});
     State().wonderMovies.system.AddWonder(0, 10, MakePlotKey(3, 4), BuildingHash(0), false);
     ASSERT_NE(Movie(3, 4), nullptr);
-    WorldView::NaturalWonderContext& wonders = State().naturalWonders;
+    WorldView::NaturalWonderContext& wonders = State().naturalWonders.Context();
     wonders.SetModelList({{nullptr, 0x7E57u, 0, 0}});
     const uint64_t wonderPlot = 3 | uint64_t{4} << 32;
     wonders.AddNaturalWonder(&wonderPlot, 1, 0, 0x7E57u);

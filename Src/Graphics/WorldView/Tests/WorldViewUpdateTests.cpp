@@ -41,6 +41,7 @@
 #include "Graphics/WorldView/Terrain/WorldViewTerrainRenderer.h"
 #include "Graphics/WorldView/Terrain/WorldViewTimeOfDayClock.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
+#include "Graphics/WorldView/Terrain/Water/WorldViewWater.h"
 #include "Graphics/WorldView/Terrain/Water/WaterLibrary.h"
 #include "Graphics/WorldView/Terrain/WorldViewAmbientOcclusion.h"
 #include "Graphics/WorldView/Terrain/WorldView_AOSystem.h"
@@ -1102,10 +1103,11 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
              s.ssReflectPasses = 3;
          },
          [](const WorldViewState& state, const Lines&) {
-             EXPECT_EQ(state.water.GetFlags() & ::WaterContext::kFlagLowQuality, 0u);
-             EXPECT_EQ(state.water.GetFlags() & ::WaterContext::kFlagReflection, ::WaterContext::kFlagReflection);
-             EXPECT_EQ(state.water.GetReflectionPasses(), 3);
-             EXPECT_EQ(state.waterLibrary.GetReflectionPasses(), 3);
+             EXPECT_EQ(state.water.Context().GetFlags() & ::WaterContext::kFlagLowQuality, 0u);
+             EXPECT_EQ(state.water.Context().GetFlags() & ::WaterContext::kFlagReflection,
+                       ::WaterContext::kFlagReflection);
+             EXPECT_EQ(state.water.Context().GetReflectionPasses(), 3);
+             EXPECT_EQ(state.water.Library().GetReflectionPasses(), 3);
          }},
         {"leader quality", [](GraphicsOptions& s) { s.leaderQuality = 2; },
          [](const WorldViewState& state, const Lines& lines) {
@@ -1131,7 +1133,7 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
         LoadAndCreate();
         State().waves.System().CreateDrawStates(1, 2);
         ASSERT_TRUE(State().waves.System().AreDrawStatesReady());
-        State().water.SetLowQuality(true);
+        State().water.Context().SetLowQuality(true);
         GraphicsOptions changed = m_Settings;
         c.change(changed);
         // Without a gate nothing happens.
@@ -1146,8 +1148,8 @@ TEST_F(WorldViewCoreTest, OptionsUpdateAppliesEachChangedOption)
         State().ambientOcclusion.System() = AOSystem{};
         State().debugSwitches[WorldViewInternal::kSwitchAmbientOcclusion] = 1;
         State().terrainRenderer.ToggleFlags(State().terrainRenderer.GetFlags());
-        State().water.SetReflectionPassCount(0);
-        State().waterLibrary.SetReflectionPasses(0);
+        State().water.Context().SetReflectionPassCount(0);
+        State().water.Library().SetReflectionPasses(0);
     }
 }
 

@@ -11,6 +11,7 @@
 #include "Graphics/Common/Tests/StartedRenderer.h"
 #include "Graphics/WorldView/Tests/WorldViewTestSupport.h"
 #include "Graphics/WorldView/Terrain/Water/WaterContext.h"
+#include "Graphics/WorldView/Terrain/Water/WorldViewWater.h"
 #include "Platform/Jobs/JobManager.h"
 #include "Platform/TextHash.h"
 
@@ -107,7 +108,7 @@ TEST_F(WorldViewWaterTest, TheMapsWaterIsCreatedDrawnFadedAndReleased)
     // The game view sizes the visibility map before the creation.
     PlotVisibilityMap::Get().Create(10, 8);
     ASSERT_TRUE(WorldView_Create(WaterInfo()));
-    const ::WaterContext& water = State().water;
+    const ::WaterContext& water = State().water.Context();
     ASSERT_TRUE(water.IsCreated());
     EXPECT_EQ(water.GetMaterialCounts(), (std::vector<uint32_t>{50})) << "the five lake rows";
     EXPECT_EQ(water.GetPlotMaterial(4, 2), -1);
@@ -189,7 +190,7 @@ TEST_F(WorldViewWaterTest, TheWaterFindsTheOverlayTargetThroughItsTextureSource)
         for (const GraphicsTest::RecordedSet& set : m_Recorded.sets)
             for (const GraphicsTest::RecordedRange& range : set.ranges)
                 for (const GraphicsTest::RecordedDraw& draw : range.draws)
-                    if (set.name == "Water" && set.stream == State().water.GetMainStream())
+                    if (set.name == "Water" && set.stream == State().water.Context().GetMainStream())
                     {
                         const Graphics::DrawState& state =
                             static_cast<const Graphics::CommandStreamD3D12*>(set.stream)
@@ -207,7 +208,7 @@ TEST_F(WorldViewWaterTest, AMapWithoutItsWaterSettingsStaysDry)
 {
     Load();
     ASSERT_TRUE(WorldView_Create(WaterInfo()));
-    EXPECT_FALSE(State().water.IsCreated());
+    EXPECT_FALSE(State().water.Context().IsCreated());
     std::map<std::string, uint32_t> frame = Frame();
     EXPECT_EQ(frame.count("CurlNoise") + frame.count("MaskGeneration") + frame.count("Water"), 0u);
 }
