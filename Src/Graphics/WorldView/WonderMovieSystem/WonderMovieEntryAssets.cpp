@@ -3,9 +3,11 @@
 
 #include "BLP/Entries/EntryReflection.h"
 #include "BLP/Loader/PackageEntryRef.h"
+#include "Graphics/Libraries/LandmarkLibraries.h"
 #include "Graphics/Libraries/WonderMovieLibrary.h"
 #include "Platform/TextHash.h"
 #include "Types/Math/Bounds.h"
+#include "ZhqModelFramework/BehaviorBinding.h"
 #include "ZhqModelFramework/PackagedKitRecords.h"
 
 #include <algorithm>
@@ -24,6 +26,14 @@ const ModelPackageEntry* SourceOf(const WonderMovieEntry& entry)
     const Reflection::TypeInfo* kind = Serialization::GetTypeInfo<ModelPackageEntry>();
     return type && (type == kind || type->IsDerivedFrom(kind)) ? static_cast<const ModelPackageEntry*>(source)
                                                                : nullptr;
+}
+
+// A kit model's name and skeleton (none without bones), its bone count returned.
+uint32_t KitSkeleton(const Granny::PackageModel* kit, const char*& name, const ModelKit::Skeleton*& skeleton)
+{
+    name = kit && kit->m_Model.Name ? kit->m_Model.Name : "";
+    skeleton = kit ? kit->m_Model.Skeleton : nullptr;
+    return skeleton && skeleton->Bones && skeleton->BoneCount > 0 ? uint32_t(skeleton->BoneCount) : 0u;
 }
 
 // The container's meshes, named and boned by the behaviour's first kit model.
@@ -78,10 +88,10 @@ void DescribePoints(WonderMovieModel& model, const ZhqModelFramework::BehaviorDe
 void DescribeMeshes(WonderMovieModel& model, const ZhqModel::ContainerDesc& container,
                     const ZhqModelFramework::BehaviorDesc& behaviour, const WonderMovieEntry& entry)
 {
-    const Granny::PackageModel* kit = behaviour.m_GrannyModels.Size() ? behaviour.m_GrannyModels[0].Get() : nullptr;
-    const char* name = kit && kit->m_Model.Name ? kit->m_Model.Name : "";
-    const ModelKit::Skeleton* skeleton = kit ? kit->m_Model.Skeleton : nullptr;
-    const uint32_t bones = skeleton && skeleton->Bones && skeleton->BoneCount > 0 ? uint32_t(skeleton->BoneCount) : 0u;
+    const char* name = nullptr;
+    const ModelKit::Skeleton* skeleton = nullptr;
+    const uint32_t bones =
+        KitSkeleton(behaviour.m_GrannyModels.Size() ? behaviour.m_GrannyModels[0].Get() : nullptr, name, skeleton);
     const uint32_t meshCount = container.m_Models.Size() ? container.m_Models[0].m_nMeshCount : 0u;
     const uint32_t meshStart = container.m_Models.Size() ? container.m_Models[0].m_nMeshStart : 0u;
     uint32_t batch = 0;
@@ -103,6 +113,71 @@ void DescribeMeshes(WonderMovieModel& model, const ZhqModel::ContainerDesc& cont
         }
     }
     DescribePoints(model, behaviour, skeleton, entry);
+}
+
+void AllBones(WonderMovieSubmesh& submesh, uint32_t bones)
+{
+    for (uint32_t b = 0; b < bones; ++b)
+        submesh.bindings.push_back(b);
+}
+
+// A decal model per decal behaviour: a mesh per kit model, named by it and bound to its bones,
+// with a submesh per mesh binding (the bones whose "visibility" tracks show it). A kit model
+// without mesh bindings, or a binding naming no bone of the skeleton, is shown by any bone.
+void DescribeDecalModel(WonderMovieModel& model, const ZhqModelFramework::BehaviorBinding& binding)
+{
+    const ZhqModelFramework::BehaviorDesc* behaviour = binding.GetDescription();
+    if (!behaviour)
+        return;
+    const ZhqModelFramework::BehaviorBinding::MeshBindingView* views = binding.GetMeshBindingViews();
+    for (uint32_t k = 0; k < behaviour->m_GrannyModels.Size(); ++k)
+    {
+        const char* name = nullptr;
+        const ModelKit::Skeleton* skeleton = nullptr;
+        const uint32_t bones = KitSkeleton(behaviour->m_GrannyModels[k].Get(), name, skeleton);
+        WonderMovieMesh& mesh = model.meshes.emplace_back();
+        mesh.name = name;
+        mesh.nameHash = Platform::HashString(name);
+        for (uint32_t b = 0; b < bones; ++b)
+            mesh.bones.emplace_back(skeleton->Bones[b].Name ? skeleton->Bones[b].Name : "");
+        const uint32_t groups = views && k < binding.GetModelCount() ? views[k].nCount : 0u;
+        for (uint32_t g = 0; g < groups; ++g)
+        {
+            const ZhqModelFramework::BehaviorBinding::MeshBindingEntry& bound = views[k].pFirst[g];
+            WonderMovieSubmesh& submesh = mesh.submeshes.emplace_back();
+            for (uint32_t b = 0; b < bound.nBoneCount; ++b)
+                if (bound.pBones[b] >= 0 && uint32_t(bound.pBones[b]) < bones)
+                    submesh.bindings.push_back(uint32_t(bound.pBones[b]));
+            if (submesh.bindings.empty())
+                AllBones(submesh, bones);
+        }
+        if (groups == 0)
+            AllBones(mesh.submeshes.emplace_back(), bones);
+    }
+}
+
+// Each decal rides the submesh its index in its decal model counts to, over the model's meshes
+// in order; one that names none stays as laid (the push skips it).
+WonderMovieDecalDesc DecalSubmesh(const std::vector<WonderMovieModel>& models, const LandmarkDecal& decal)
+{
+    WonderMovieDecalDesc desc;
+    desc.model = decal.nModelIndex;
+    desc.mesh = desc.group = UINT32_MAX;
+    if (decal.nModelIndex >= models.size())
+        return desc;
+    uint32_t left = decal.nIndexInModel;
+    const std::vector<WonderMovieMesh>& meshes = models[decal.nModelIndex].meshes;
+    for (uint32_t m = 0; m < meshes.size(); ++m)
+    {
+        if (left < meshes[m].submeshes.size())
+        {
+            desc.mesh = m;
+            desc.group = left;
+            break;
+        }
+        left -= uint32_t(meshes[m].submeshes.size());
+    }
+    return desc;
 }
 } // namespace
 
@@ -137,10 +212,20 @@ std::unique_ptr<WonderMovieAsset> WonderMovieEntryAssets::Build(const WonderMovi
     asset->revealAnimation = entry.m_pRevealAnimation;
     asset->cameraModel = entry.m_pCameraModel;
     asset->cameraAnimation = entry.m_pCameraAnimation;
+    if (entry.m_pDecalBindings)
+    {
+        asset->decalModels.resize(entry.m_nDecalBindings);
+        for (uint32_t i = 0; i < entry.m_nDecalBindings; ++i)
+            DescribeDecalModel(asset->decalModels[i], entry.m_pDecalBindings[i]);
+    }
     if (entry.m_pDecals)
     {
         asset->groundDecals = entry.m_pDecals;
         asset->groundDecalCount = entry.m_nDecals;
+        // Indexed as the laid decals are: the push sets decal d's state by decals[d].
+        if (!asset->decalModels.empty())
+            for (uint32_t d = 0; d < entry.m_nDecals; ++d)
+                asset->decals.push_back(DecalSubmesh(asset->decalModels, entry.m_pDecals[d]));
     }
     const ObstructionProfileGeometry::View& footprint = entry.m_Obstruction;
     if (footprint.pTriangleVertices && footprint.pTriangleIndices)

@@ -5,6 +5,8 @@
 // switches it), bound to that kit model's bones in order (the bones whose "visibility" tracks
 // show it), with a submesh per primitive group (its bit of the draw model's mesh mask, the
 // model's draw batch). An entry without its package's description has models of bounds alone.
+// Its decal behaviours are the decal models the decals ride, so a decal follows its mesh's
+// visibility in the reveal.
 // The reveal and camera animations and the camera model come as the entry holds them, so a
 // reveal lasts as long as its animations and flies the camera path.
 #include "Graphics/Scene/ModelVisSystem/ModelVisDrawDataModels.h"

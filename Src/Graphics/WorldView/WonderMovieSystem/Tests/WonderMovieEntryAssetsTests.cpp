@@ -196,6 +196,92 @@ TEST(WonderMovieEntryAssets, APackagedEntrysMeshesComeUpByItsKitModelsVisibility
     }
 }
 
+// A packaged entry's decal behaviours are its decal models: a mesh per kit model bound to its
+// bones, a submesh per mesh binding (bones past the skeleton dropped). Each decal rides the
+// submesh its index in its decal model counts to, so it is hidden while the wonder stands
+// unbuilt and comes up with its bone's "visibility" track in the reveal; a decal naming no decal
+// model is left as laid.
+TEST(WonderMovieEntryAssets, APackagedEntrysDecalsComeUpWithTheirDecalMeshes)
+{
+    PackagedSpire spire(1);
+    ModelKit::Bone plazaBones[2] = {};
+    plazaBones[0].Name = "Base";
+    plazaBones[1].Name = "Mark";
+    plazaBones[0].ParentIndex = plazaBones[1].ParentIndex = -1;
+    Granny::PackageModel plaza;
+    plaza.m_ModelSkeleton.m_Skeleton.BoneCount = 2;
+    plaza.m_ModelSkeleton.m_Skeleton.Bones = plazaBones;
+    plaza.m_Model.Name = "Plaza";
+    plaza.m_Model.Skeleton = &plaza.m_ModelSkeleton.m_Skeleton;
+    ZhqModelFramework::BehaviorDesc behaviour;
+    behaviour.m_GrannyModels.PushBack()->m_Storage.ptr = &plaza;
+    ZhqModelFramework::BehaviorDesc::ModelInfo& info = *behaviour.m_ModelInfo.PushBack();
+    info.nMeshBindingCount = 2;
+    for (const int32_t bone : {1, 0, 7})
+        *behaviour.m_MeshBindingBoneIDs.PushBack() = bone;
+    ZhqModelFramework::BehaviorDesc::MeshBinding& mark = *behaviour.m_MeshBindings.PushBack();
+    mark.nToCount = 1;
+    ZhqModelFramework::BehaviorDesc::MeshBinding& base = *behaviour.m_MeshBindings.PushBack();
+    base.nToStart = 1;
+    base.nToCount = 2;
+    ZhqModelFramework::BehaviorBinding bindings[1];
+    ASSERT_TRUE(bindings[0].Build(nullptr, behaviour));
+    LandmarkDecal laid[3] = {};
+    laid[0].nIndexInModel = 1; // rides "Base"
+    laid[2].nModelIndex = 2;   // no such decal model
+    spire.entry.m_pDecalBindings = bindings;
+    spire.entry.m_nDecalBindings = 1;
+    spire.entry.m_pDecals = laid;
+    spire.entry.m_nDecals = 3;
+
+    WonderMovieTest::Step fromOne(1.0f), always(0.0f);
+    ModelKit::CurveTrack tracks[2] = {{"Base", "visibility", 3, fromOne.keys}, {"Mark", "visibility", 3, always.keys}};
+    ModelKit::TrackGroup group{"Plaza", 0, 0, nullptr, 0, nullptr, 2, tracks};
+    ModelKit::TrackGroup* groups[1] = {&group};
+    ModelKit::Animation reveal{"Reveal", 2.0f, 1.0f / 30.0f, 1, groups};
+    spire.entry.m_pRevealAnimation = &reveal;
+    {
+        const std::unique_ptr<WonderMovieAsset> asset = WonderMovieEntryAssets::Build(spire.entry);
+        ASSERT_EQ(asset->decalModels.size(), 1u);
+        ASSERT_EQ(asset->decalModels[0].meshes.size(), 1u);
+        const WonderMovieMesh& mesh = asset->decalModels[0].meshes[0];
+        EXPECT_EQ(mesh.name, "Plaza");
+        EXPECT_EQ(mesh.bones, (std::vector<std::string>{"Base", "Mark"}));
+        ASSERT_EQ(mesh.submeshes.size(), 2u);
+        EXPECT_EQ(mesh.submeshes[0].bindings, std::vector<uint32_t>{1});
+        EXPECT_EQ(mesh.submeshes[1].bindings, std::vector<uint32_t>{0});
+        ASSERT_EQ(asset->decals.size(), 3u) << "one per laid decal, indexed as they are";
+        EXPECT_EQ(asset->decals[0].group, 1u);
+        EXPECT_EQ(asset->decals[1].group, 0u);
+
+        WonderMovieTest::Systems systems;
+        WonderMovie movie;
+        movie.Init(0, asset.get(), 7, WonderMovieTest::Placement(), systems.All(), {});
+        systems.journal.Take();
+        movie.Update(0, 0.0f, 0.0f, false);
+        const WonderMovieTest::Journal& journal = systems.journal;
+        const std::string seen = ::testing::PrintToString(journal.lines);
+        EXPECT_GE(journal.Count("decal 50 0 state 0"), 1u) << "unbuilt: hidden " << seen;
+        EXPECT_GE(journal.Count("decal 50 1 state 2"), 1u) << "its mesh shows from the start";
+        EXPECT_EQ(journal.Count("decal 50 0 state 2"), 0u);
+        EXPECT_EQ(journal.Count("decal 50 2 "), 0u) << "no decal model: left as laid";
+
+        ASSERT_TRUE(movie.StartReveal(0));
+        systems.journal.Take();
+        movie.Update(0, 0.5f, 0.5f, false);
+        EXPECT_EQ(journal.Count("decal 50 0 state 2"), 0u) << "not up yet";
+        systems.journal.Take();
+        movie.Update(0, 1.0f, 1.5f, false);
+        EXPECT_EQ(systems.journal.Take(), std::vector<std::string>{"decal 50 0 state 2"});
+        movie.Reset(0);
+    }
+    spire.entry.m_pDecalBindings = nullptr;
+    spire.entry.m_nDecalBindings = 0;
+    spire.entry.m_pDecals = nullptr;
+    spire.entry.m_nDecals = 0;
+    behaviour.m_GrannyModels[0].m_Storage.ptr = nullptr;
+}
+
 // A packaged entry's attachment points are its first kit model's labelled bones that the entry
 // names among its points: the "ROAD" point stands at its bone's rest place moved by its offset,
 // and a definition's road attachment of that name hands the terrain service one road point of
